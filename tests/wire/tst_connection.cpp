@@ -1,0 +1,236 @@
+#include "CaptureServer.h"
+#include "ScriptedDialogs.h"
+#include "api/Connection.h"
+#include "api/CounterClient.h"
+#include "api/LogFile.h"
+#include "api/QuilbaError.h"
+#include "api/ReplyBuffer.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(CaptureServer::Reply)
+
+namespace {
+
+QByteArray readall(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+    // The program's pieces as start-up wires them, on a capture server.
+    struct Rig
+    {
+        CaptureServer server;
+        ReplyBuffer buffer;
+        ScriptedDialogs dialogs;
+        CounterClient counter{buffer, [this] { return server.url(); }};
+        std::unique_ptr<Connection> connexion;
+
+        explicit Rig(LogFile* log = nullptr)
+        {
+            buffer.settext(u"Memo1"_s);
+            counter.client().setcustomheaders({{"Authorization", "Basic a2V5OnB3"}});
+            connexion = std::make_unique<Connection>(
+                counter.client(), buffer, dialogs, [this] { return server.url(); }, log);
+        }
+    };
+
+private slots:
+    void put_data()
+    {
+        QTest::addColumn<CaptureServer::Reply>("answer");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QByteArray>("buffer");
+        QTest::newRow("envelope") << CaptureServer::ok("{ \"ApiReturn\" : { \"code\" : \"OK\", \"id\" : "
+                                                       "12,\n\"message\":\"\xC3\xA9t\xC3\xA9\" } }")
+                                  << u"{\"code\":\"OK\",\"id\":12,\"message\":\"été\"}"_s << QStringList()
+                                  << QByteArray("{ \"ApiReturn\" : { \"code\" : \"OK\", \"id\" : "
+                                                "12,\r\n\"message\":\"\xC3\xA9t\xC3\xA9\" } }");
+        QTest::newRow("refusal by status")
+            << CaptureServer::status("HTTP/1.1 500 Internal Server Error", "{\"ApiReturn\":{}}") << u"-1"_s
+            << QStringList{u"Erreur technique : HTTP/1.1 500 Internal Server Error"_s} << QByteArray("Memo1");
+        QTest::newRow("connection lost")
+            << CaptureServer::closed() << u"-1"_s
+            << QStringList{u"Erreur technique : Le serveur a fermé la connexion sans répondre."_s}
+            << QByteArray("Memo1");
+    }
+    void put()
+    {
+        QFETCH(CaptureServer::Reply, answer);
+        QFETCH(QString, result);
+        QFETCH(QStringList, shown);
+        QFETCH(QByteArray, buffer);
+        QTemporaryDir folder;
+        LogFile log(LogFile::pathin(folder.path() + u"/"_s));
+        QVERIFY(log.open().isEmpty());
+        Rig rig(&log);
+        rig.server.enqueue(answer);
+
+        QCOMPARE(rig.connexion->put(u"json_data={\"FidelityMember\":{}}"_s), result);
+        QCOMPARE(rig.dialogs.texts(), shown);
+        QCOMPARE(rig.buffer.bytes(), buffer);
+        QCOMPARE(rig.connexion->client().connecttimeout(), 10000);
+        // A failed request leaves no record; a reply is recorded as it is in the buffer.
+        QCOMPARE(readall(log.path()),
+                 result == u"-1"_s ? QByteArray() : "json_data={\"FidelityMember\":{}};" + buffer + "\r\n");
+    }
+
+    void putRefusedConnection()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QString url = u"http://127.0.0.1:"_s + QString::number(probe.serverPort()) + u"/api"_s;
+        probe.close();
+        ReplyBuffer buffer;
+        ScriptedDialogs dialogs;
+        HttpClient counter(CounterClient::profile());
+        Connection connexion(counter, buffer, dialogs, [url] { return url; });
+        QCOMPARE(connexion.put(u"json_data={}"_s), u"-1"_s);
+        QCOMPARE(dialogs.texts(), QStringList{u"Erreur technique : Erreur de socket n° "_s +
+                                              QString::number(ECONNREFUSED) + u"\r\nConnexion refusée."_s});
+    }
+
+    void unreadableReply_data()
+    {
+        QTest::addColumn<CaptureServer::Reply>("answer");
+        QTest::newRow("array") << CaptureServer::ok("[]");
+        QTest::newRow("empty object") << CaptureServer::ok("{}");
+        QTest::newRow("other record") << CaptureServer::ok("{\"FidelityMember\":{}}");
+        QTest::newRow("not json") << CaptureServer::ok("<html></html>");
+        QTest::newRow("redirected, empty reply")
+            << CaptureServer::status("HTTP/1.1 302 Found", "", "Location: /login\r\n");
+    }
+    void unreadableReply()
+    {
+        QFETCH(CaptureServer::Reply, answer);
+        Rig rig;
+        rig.server.enqueue(answer);
+        try {
+            rig.connexion->put(u"json_data={}"_s);
+            QFAIL("no error raised");
+        } catch (const QuilbaError& error) {
+            QCOMPARE(error.message(), u"Erreur Format Réponse API"_s);
+        }
+        QVERIFY(rig.dialogs.texts().isEmpty());
+    }
+
+    // The holder copies the counter client's proxy and Authorization once, at its creation, and
+    // never sends a Content-Type, even after the counter client's form posts.
+    void holderWire()
+    {
+        Rig rig;
+        rig.counter.client().setcustomheaders({{"Authorization", "Basic bmV3"}});
+        QVERIFY(rig.counter.postform(u"json_data={}"_s).ok);
+        rig.server.enqueue(CaptureServer::ok("{\"ApiReturn\":{}}"));
+        QCOMPARE(rig.connexion->put(u"json_data={}"_s), u"{}"_s);
+        // clang-format off
+        const QByteArray expected = "PUT /api HTTP/1.1\r\n"
+                                    "Content-Length: 12\r\n"
+                                    "Authorization: Basic a2V5OnB3\r\n"
+                                    "Host: 127.0.0.1:" + QByteArray::number(rig.server.port()) + "\r\n"
+                                    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                                    "Accept-Encoding: identity\r\n"
+                                    "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                                    "\r\njson_data={}";
+        // clang-format on
+        QCOMPARE(rig.server.requests().last(), expected);
+    }
+
+    void holderCopiesTheProxy()
+    {
+        CaptureServer proxy;
+        ReplyBuffer buffer;
+        ScriptedDialogs dialogs;
+        HttpClient counter(CounterClient::profile());
+        counter.setproxy({u"127.0.0.1"_s, proxy.port(), u"PROXYUS"_s, u"abcd1234"_s});
+        Connection connexion(counter, buffer, dialogs, [] { return u"http://platform.invalid/api"_s; });
+        counter.setproxy({});
+        proxy.enqueue(CaptureServer::ok("{\"ApiReturn\":{}}"));
+        QCOMPARE(connexion.put(u"json_data={}"_s), u"{}"_s);
+        QCOMPARE(proxy.requests().size(), 1);
+        QVERIFY(proxy.requests().at(0).startsWith("PUT http://platform.invalid/api HTTP/1.1\r\n"
+                                                  "Proxy-Authorization: Basic UFJPWFlVUzphYmNkMTIzNA==\r\n"));
+    }
+
+    // A reply of three lines gives a record of three lines that starts with the request and ";".
+    void logRecordOfSeveralLines()
+    {
+        QTemporaryDir folder;
+        LogFile log(LogFile::pathin(folder.path() + u"/"_s));
+        QVERIFY(log.open().isEmpty());
+        Rig rig(&log);
+        rig.server.enqueue(CaptureServer::ok("{\"ApiReturn\":\n{\"code\":\"OK\"}\n}"));
+        QCOMPARE(rig.connexion->put(u"json_data={\"nom\":\"é\"}"_s), u"{\"code\":\"OK\"}"_s);
+        const QList<QByteArray> lines = readall(log.path()).split('\n');
+        QCOMPARE(lines.size(), 4); // three lines, each ended by CR LF
+        QCOMPARE(lines.at(0), QByteArray("json_data={\"nom\":\"\xC3\xA9\"};{\"ApiReturn\":\r"));
+        QCOMPARE(lines.at(1), QByteArray("{\"code\":\"OK\"}\r"));
+        QCOMPARE(lines.at(2), QByteArray("}\r"));
+        QCOMPARE(lines.at(3), QByteArray());
+    }
+
+    // Two runs in turn append to the same file; the file is created when missing.
+    void logAppendsAcrossRuns()
+    {
+        QTemporaryDir folder;
+        const QString path = LogFile::pathin(folder.path() + u"/"_s);
+        {
+            LogFile first(path);
+            QVERIFY(first.open().isEmpty());
+            QVERIFY(QFile::exists(path));
+            QVERIFY(first.write(u"json_data={1}"_s, "{\"ApiReturn\":{}}"));
+        }
+        {
+            LogFile second(path);
+            QVERIFY(second.open().isEmpty());
+            QVERIFY(second.write(u"json_data={2}"_s, "{}"));
+        }
+        QCOMPARE(readall(path), QByteArray("json_data={1};{\"ApiReturn\":{}}\r\njson_data={2};{}\r\n"));
+    }
+
+    // The platform has the request even when its log record cannot be written: the put keeps its
+    // answer, and the log trouble is told once, not at every request.
+    void logFailureKeepsTheAnswer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("device full") << u"/dev/full"_s << true;
+        QTest::newRow("folder missing") << u"/nonexistent-quilba-folder/quilba.log"_s << false;
+    }
+    void logFailureKeepsTheAnswer()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, opens);
+        if (opens && !QFile::exists(path))
+            QSKIP("no /dev/full on this system");
+        LogFile log(path);
+        const QString opening = log.open();
+        QCOMPARE(opening.isEmpty(), opens);
+        if (!opens)
+            QVERIFY(opening.startsWith(u"Impossible d'ouvrir le journal"_s));
+        Rig rig(&log);
+        rig.server.enqueue(CaptureServer::ok("{\"ApiReturn\":{\"code\":\"OK\"}}"));
+        rig.server.enqueue(CaptureServer::ok("{\"ApiReturn\":{\"code\":\"OK\",\"id\":\"2\"}}"));
+        QCOMPARE(rig.connexion->put(u"json_data={}"_s), u"{\"code\":\"OK\"}"_s);
+        QCOMPARE(rig.connexion->put(u"json_data={}"_s), u"{\"code\":\"OK\",\"id\":\"2\"}"_s);
+        QCOMPARE(rig.dialogs.shown().size(), 1);
+        QCOMPARE(rig.dialogs.shown().at(0).kind, u"information"_s);
+        QVERIFY(rig.dialogs.texts().at(0).contains(u"La demande a bien été reçue par la plateforme"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
