@@ -1,0 +1,161 @@
+#include "CaptureServer.h"
+#include "ScriptedDialogs.h"
+
+#include "api/Connection.h"
+#include "api/CounterClient.h"
+#include "app/LogWindow.h"
+#include "app/Program.h"
+#include "counter/CounterWindow.h"
+#include "settings/ParametersWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList commandline(std::initializer_list<const char*> switches)
+{
+    QStringList arguments{QStringLiteral("quilba")};
+    for (const char* s : switches)
+        arguments.append(QString::fromLatin1(s));
+    return arguments;
+}
+
+// Runs `fill` on the parameters window as soon as it is shown modally.
+void whenparametersshown(const std::function<void(ParametersWindow*)>& fill)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, fill] {
+        auto* window = qobject_cast<ParametersWindow*>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fill(window);
+    });
+    timer->start();
+}
+
+void type(QWidget* window, const char* name, const QString& text)
+{
+    auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+    QVERIFY2(edit, name);
+    edit->setText(text);
+}
+
+void writeini(const QString& folder, const QString& url)
+{
+    QFile ini(folder + QStringLiteral("/quilba.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[connexion]\nAPIKEY=cle\nLOGIN=pharma\nPWD=secret\nIDPHARMA=42\nURL=" + url.toUtf8() + "\n");
+}
+
+} // namespace
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(m_work.isValid());
+        qputenv("QUILBA_WORKDIR", m_work.path().toUtf8());
+    }
+    void cleanup() { QFile::remove(m_work.filePath(QStringLiteral("quilba.ini"))); }
+
+    void frenchStandardButtons()
+    {
+        Program::prepareapplication();
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Oui"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Non"));
+    }
+
+    void emptyWorkFolderAsksThenWritesTheTenKeys()
+    {
+        ScriptedDialogs dialogs;
+        whenparametersshown([](ParametersWindow* window) {
+            QCOMPARE(window->windowTitle(), QStringLiteral("Saisie des Paramètres"));
+            type(window, "edapikey", QStringLiteral("cle"));
+            type(window, "edcodepharmacie", QStringLiteral("42"));
+            type(window, "edlogin", QStringLiteral("pharma"));
+            type(window, "edpwd", QStringLiteral("secret"));
+            type(window, "libellepharma", QStringLiteral("Pharmacie du Marché"));
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        });
+        Program program(Switches(commandline({})), dialogs);
+
+        QVERIFY(!program.endrequested());
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Vous devez renseigner les parametres de connexion")});
+        QVERIFY(program.counterwindow().isVisible());
+        QVERIFY(!program.logwindow().isVisible());
+        QFile ini(m_work.filePath(QStringLiteral("quilba.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(ini.readAll());
+        for (const char* key : {"APIKEY=cle", "LOGIN=pharma", "PWD=secret", "IDPHARMA=42", "URL=https://",
+                                "libelle=Pharmacie du Marché", "adresse=", "adresse2=", "cp=", "ville="})
+            QVERIFY2(text.contains(QString::fromUtf8(key)), key);
+        // The connection holder took the Authorization header built at validation.
+        QCOMPARE(program.connexion().client().customheaders().size(), size_t(1));
+        QCOMPARE(program.connexion().client().customheaders().front().first, QByteArray("Authorization"));
+    }
+
+    void annulerAtStartEndsTheProgram()
+    {
+        ScriptedDialogs dialogs;
+        whenparametersshown([](ParametersWindow* window) {
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+        });
+        Program program(Switches(commandline({})), dialogs);
+        QVERIFY(program.endrequested());
+        QVERIFY(dialogs.texts().contains(
+            QStringLiteral("Les parametres ne sont pas complets - l'application ne peut pas fonctionner")));
+    }
+
+    void debugShowsAndLogRecordsAPut()
+    {
+        CaptureServer server;
+        writeini(m_work.path(), server.url());
+        server.enqueue(CaptureServer::ok("{\"ApiReturn\":{\"code\":\"OK\",\n\"id\":\"7\"}}"));
+        ScriptedDialogs dialogs;
+        {
+            Program program(Switches(commandline({"-debug", "/LOG"})), dialogs);
+            QVERIFY(dialogs.texts().isEmpty());
+            QVERIFY(program.logwindow().isVisible());
+            QCOMPARE(program.logwindow().memo()->toPlainText(), QStringLiteral("Memo1"));
+
+            const QString answer = program.connexion().put(QStringLiteral("json_data={\"a\":\"é\"}"));
+            QCOMPARE(answer, QStringLiteral("{\"code\":\"OK\",\"id\":\"7\"}"));
+            QCOMPARE(program.logwindow().memo()->toPlainText(),
+                     QStringLiteral("{\"ApiReturn\":{\"code\":\"OK\",\n\"id\":\"7\"}}"));
+            QCOMPARE(server.requests().size(), 1);
+            QVERIFY(server.requests().front().contains("Authorization: Basic Y2xlO3BoYXJtYTpzZWNyZXQ="));
+        }
+        QFile log(m_work.filePath(QStringLiteral("quilba.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(),
+                 QByteArray("json_data={\"a\":\"\xC3\xA9\"};{\"ApiReturn\":{\"code\":\"OK\",\r\n\"id\":\"7\"}}\r\n"));
+    }
+
+    void kestrelSetsTheProxyOnEveryClient()
+    {
+        writeini(m_work.path(), QStringLiteral("http://127.0.0.1:1/apiv1/webapi.do"));
+        ScriptedDialogs dialogs;
+        Program program(Switches(commandline({"-kestrel"})), dialogs);
+        QCOMPARE(program.counterclient().client().proxy().port, 8080);
+        QCOMPARE(program.connexion().client().proxy().host, Program::kestrelproxy().host);
+    }
+
+private:
+    QTemporaryDir m_work;
+};
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"
