@@ -1,0 +1,154 @@
+#include "data/MemoryTable.h"
+
+#include <QLocale>
+#include <algorithm>
+
+MemoryTable::MemoryTable(const QString& name, std::vector<Field> fields, QObject* parent)
+    : QAbstractTableModel(parent), m_fields(std::move(fields)),
+      m_collator(QLocale(QLocale::French, QLocale::France))
+{
+    setObjectName(name);
+    m_collator.setCaseSensitivity(Qt::CaseSensitive);
+}
+
+int MemoryTable::fieldindex(const QString& name) const
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void MemoryTable::setindex(const Index& index)
+{
+    m_index = index;
+    m_indexcolumns.clear();
+    for (const QString& field : index.fields.split(u';', Qt::SkipEmptyParts)) {
+        const int column = fieldindex(field);
+        if (column >= 0)
+            m_indexcolumns.push_back(column);
+    }
+    beginResetModel();
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [this](const QVariantList& a, const QVariantList& b) { return before(a, b); });
+    endResetModel();
+}
+
+int MemoryTable::appendrow(const QVariantList& values)
+{
+    QVariantList row;
+    row.reserve(static_cast<qsizetype>(m_fields.size()));
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        row.append(fitted(static_cast<int>(i), i < static_cast<std::size_t>(values.size())
+                                                   ? values.at(static_cast<qsizetype>(i))
+                                                   : QVariant()));
+    // After every row that does not sort after the new one: equal keys keep their order.
+    const auto place =
+        std::upper_bound(m_rows.begin(), m_rows.end(), row,
+                         [this](const QVariantList& a, const QVariantList& b) { return before(a, b); });
+    const int at = static_cast<int>(place - m_rows.begin());
+    beginInsertRows({}, at, at);
+    m_rows.insert(place, std::move(row));
+    endInsertRows();
+    return at;
+}
+
+QVariant MemoryTable::value(int row, const QString& field) const
+{
+    return value(row, fieldindex(field));
+}
+
+QVariant MemoryTable::value(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return m_rows[static_cast<std::size_t>(row)].at(column);
+}
+
+void MemoryTable::removerow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+}
+
+void MemoryTable::clear()
+{
+    if (m_rows.empty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+int MemoryTable::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int MemoryTable::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_fields.size());
+}
+
+QVariant MemoryTable::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return value(index.row(), index.column());
+}
+
+QVariant MemoryTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < columnCount() ? m_fields[static_cast<std::size_t>(section)].name
+                                                       : QVariant();
+    return {};
+}
+
+Qt::ItemFlags MemoryTable::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (m_editable && index.isValid())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool MemoryTable::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!m_editable || !index.isValid() || role != Qt::EditRole || index.row() >= rowCount())
+        return false;
+    m_rows[static_cast<std::size_t>(index.row())][index.column()] = fitted(index.column(), value);
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+QVariant MemoryTable::fitted(int column, const QVariant& value) const
+{
+    const Field& field = m_fields[static_cast<std::size_t>(column)];
+    if (field.type != Type::Text)
+        return value;
+    const QString text = value.toString();
+    return field.size > 0 ? text.left(field.size) : text;
+}
+
+bool MemoryTable::before(const QVariantList& a, const QVariantList& b) const
+{
+    for (const int column : m_indexcolumns) {
+        int order = 0;
+        if (m_fields[static_cast<std::size_t>(column)].type == Type::Text) {
+            order = m_collator.compare(a.at(column).toString(), b.at(column).toString());
+        } else {
+            const QPartialOrdering c = QVariant::compare(a.at(column), b.at(column));
+            order = c == QPartialOrdering::Less ? -1 : c == QPartialOrdering::Greater ? 1 : 0;
+        }
+        if (order != 0)
+            return m_index.descending ? order > 0 : order < 0;
+    }
+    return false;
+}
