@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 // The log file "quilba.log" of the switch "log": opened for appending at start (created when
-// missing), one record per request of the connection holder's `put`, flushed record by record.
+// missing), one record per request of the connection holder's `put`, each record written at once.
+// A symbolic link in the file's place is never followed.
 class LogFile final
 {
 public:
     // path: the file, normally pathin(the work folder).
     explicit LogFile(const QString& path);
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
 
     static QString filename() { return QStringLiteral("quilba.log"); }
     // The log file's path in a work folder (which ends with a path separator).
@@ -19,7 +22,7 @@ public:
     // Opens the file for appending, creating it when missing. Empty on success, otherwise the
     // French text to show; every later write then fails.
     QString open();
-    bool isopen() const { return m_file.isOpen(); }
+    bool isopen() const { return m_fd >= 0; }
 
     // Appends one record: the request text (UTF-8), ";", the reply bytes, CR LF. False when the
     // record could not be written whole; error() then tells why.
@@ -30,6 +33,6 @@ public:
 
 private:
     QString m_path;
-    QFile m_file;
+    int m_fd = -1;
     QString m_error;
 };

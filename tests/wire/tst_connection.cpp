@@ -161,8 +161,10 @@ private slots:
         proxy.enqueue(CaptureServer::ok("{\"ApiReturn\":{}}"));
         QCOMPARE(connexion.put(u"json_data={}"_s), u"{}"_s);
         QCOMPARE(proxy.requests().size(), 1);
-        QVERIFY(proxy.requests().at(0).startsWith("PUT http://platform.invalid/api HTTP/1.1\r\n"
-                                                  "Proxy-Authorization: Basic UFJPWFlVUzphYmNkMTIzNA==\r\n"));
+        QVERIFY(proxy.requests().at(0).startsWith("PUT http://platform.invalid/api HTTP/1.1\r\n"));
+        QVERIFY(proxy.requests().at(0).endsWith("User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                                                "Proxy-Authorization: Basic UFJPWFlVUzphYmNkMTIzNA==\r\n"
+                                                "\r\njson_data={}"));
     }
 
     // A reply of three lines gives a record of three lines that starts with the request and ";".
@@ -207,20 +209,39 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("device full") << u"/dev/full"_s << true;
-        QTest::newRow("folder missing") << u"/nonexistent-quilba-folder/quilba.log"_s << false;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("device full") << u"/dev/full"_s << true << u"Plus de place sur le disque."_s;
+        QTest::newRow("folder missing")
+            << u"/nonexistent-quilba-folder/quilba.log"_s << false << u"Fichier ou dossier introuvable."_s;
+        // "@" stands for a link planted as quilba.log, pointing at another file.
+        QTest::newRow("link planted")
+            << u"@"_s << false
+            << u"Le fichier est un lien symbolique : par sécurité, il n'est ni suivi ni remplacé."_s;
     }
     void logFailureKeepsTheAnswer()
     {
         QFETCH(QString, path);
         QFETCH(bool, opens);
+        QFETCH(QString, reason);
         if (opens && !QFile::exists(path))
             QSKIP("no /dev/full on this system");
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(u"notes.txt"_s);
+        const QByteArray notes = "les notes de quelqu'un d'autre\n";
+        if (path == u"@"_s) {
+            path = LogFile::pathin(folder.path() + u"/"_s);
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(notes);
+            file.close();
+            QVERIFY(QFile::link(target, path));
+        }
         LogFile log(path);
         const QString opening = log.open();
         QCOMPARE(opening.isEmpty(), opens);
         if (!opens)
-            QVERIFY(opening.startsWith(u"Impossible d'ouvrir le journal"_s));
+            QCOMPARE(opening, u"Impossible d'ouvrir le journal « "_s + path + u" » : "_s + reason);
         Rig rig(&log);
         rig.server.enqueue(CaptureServer::ok("{\"ApiReturn\":{\"code\":\"OK\"}}"));
         rig.server.enqueue(CaptureServer::ok("{\"ApiReturn\":{\"code\":\"OK\",\"id\":\"2\"}}"));
@@ -229,6 +250,10 @@ private slots:
         QCOMPARE(rig.dialogs.shown().size(), 1);
         QCOMPARE(rig.dialogs.shown().at(0).kind, u"information"_s);
         QVERIFY(rig.dialogs.texts().at(0).contains(u"La demande a bien été reçue par la plateforme"_s));
+        if (opens)
+            QVERIFY(rig.dialogs.texts().at(0).contains(reason));
+        if (QFile::exists(target))
+            QCOMPARE(readall(target), notes);
     }
 };
 
