@@ -20,8 +20,27 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
+
+// A flow of the session running: what it changes on the counter is said once, when the outermost
+// flow ends.
+class CounterSession::Flow
+{
+public:
+    explicit Flow(CounterSession& session) : m_session(session) { ++m_session.m_flows; }
+    ~Flow()
+    {
+        if (--m_session.m_flows == 0 && std::exchange(m_session.m_touched, false))
+            emit m_session.changed();
+    }
+    Flow(const Flow&) = delete;
+    Flow& operator=(const Flow&) = delete;
+
+private:
+    CounterSession& m_session;
+};
 
 void CounterOutcome::append(const CounterOutcome& later)
 {
@@ -49,6 +68,20 @@ CounterSession::CounterSession(const Context& context, QObject* parent)
 
 CounterSession::~CounterSession() = default;
 
+void CounterSession::touched()
+{
+    if (m_flows > 0)
+        m_touched = true;
+    else
+        emit changed();
+}
+
+void CounterSession::shownow()
+{
+    if (std::exchange(m_touched, false))
+        emit changed();
+}
+
 bool CounterSession::idle() const
 {
     return m_state->idle();
@@ -56,11 +89,12 @@ bool CounterSession::idle() const
 
 void CounterSession::setsearchtext(const QString& text)
 {
+    const Flow flow(*this);
     if (m_shown.search == text)
         return;
     m_shown.search = text;
     searchChange();
-    emit changed();
+    touched();
 }
 
 void CounterSession::setamount(const QString& text)
@@ -89,7 +123,7 @@ void CounterSession::clearcoupons()
 {
     for (Coupons::Coupon& coupon : m_shown.coupons)
         coupon = Coupons::Coupon();
-    emit changed();
+    touched();
 }
 
 void CounterSession::resetcounter()
@@ -110,7 +144,7 @@ void CounterSession::resetcounter()
     m_shown.pointsticket = false;
     m_shown.searchcaption = u"Rechercher"_s;
     m_shown.refreshpicture = false;
-    emit changed();
+    touched();
 }
 
 void CounterSession::entermember()
@@ -127,6 +161,7 @@ void CounterSession::entermember()
 
 void CounterSession::refreshmember()
 {
+    const Flow flow(*this);
     const Member& member = m_state->member();
     m_shown.address = Lookup::addressline(member);
     m_shown.name = Lookup::nameline(member);
@@ -136,7 +171,7 @@ void CounterSession::refreshmember()
     m_keepmember = true;
     setsearchtext(member.Getcardnumber());
     m_keepmember = false;
-    emit changed();
+    touched();
 }
 
 Tickets::Member CounterSession::shownmember() const
@@ -152,6 +187,7 @@ CounterOutcome CounterSession::refresh()
 
 CounterOutcome CounterSession::lookup(const QString& text)
 {
+    const Flow flow(*this);
     CounterOutcome outcome;
     CounterOutcome* const outer = m_recording;
     m_recording = &outcome;
@@ -177,7 +213,6 @@ CounterOutcome CounterSession::lookup(const QString& text)
         outcome.fail(QString::fromUtf8(error.what()));
     }
     m_recording = outer;
-    emit changed();
     return outcome;
 }
 
@@ -222,7 +257,7 @@ void CounterSession::runlookup(const QString& text, CounterOutcome& outcome)
 
 void CounterSession::chooseamong(const std::vector<QStringList>& rows, CounterOutcome& outcome)
 {
-    emit changed();
+    touched();
     const std::optional<QString> id = m_chooser ? m_chooser(rows) : std::nullopt;
     setsearchtext(id ? u"ID="_s + *id : QString());
     // The member chosen is looked up again by its id, and loaded.
@@ -269,9 +304,12 @@ void CounterSession::loadmember(const JsonValue& member, const QDateTime& asked,
     m_state->setidle(false);
     entermember();
     outcome.loaded = true;
-    emit changed();
-    if (!m_context.nocoupon)
+    touched();
+    if (!m_context.nocoupon) {
+        // The member is shown while its coupons are asked: the query may take long.
+        shownow();
         querycoupons();
+    }
 }
 
 void CounterSession::querycoupons()
@@ -314,12 +352,12 @@ void CounterSession::querycoupons()
     }
     if (fill.kind == Coupons::Fill::Kind::Single && rows.empty() && !fill.rows.empty() && !coupons.empty())
         coupons[0] = Coupons::Coupon();
-    emit changed();
+    touched();
     if (!fill.error.isEmpty())
         throw QuilbaError(fill.error);
     if (fill.kind == Coupons::Fill::Kind::List)
         coupons.resize(static_cast<std::size_t>(std::max(1, count)));
-    emit changed();
+    touched();
 }
 
 HttpReply CounterSession::put(const QString& text, CounterOutcome& outcome)
@@ -462,6 +500,7 @@ void CounterSession::settlepending(CounterOutcome& outcome)
 
 CounterOutcome CounterSession::validate(const SaleInput& input, const std::function<bool()>& storelines)
 {
+    const Flow flow(*this);
     if (m_state->idle() || !storelines)
         return sale(input);
     CounterOutcome outcome;
@@ -471,7 +510,7 @@ CounterOutcome CounterSession::validate(const SaleInput& input, const std::funct
     if (m_shown.amount != input.amount) {
         outcome.result = CounterOutcome::Result::Nothing;
         outcome.inform(Sale::amountchangedmessage(m_shown.amount));
-        emit changed();
+        touched();
         return outcome;
     }
     return sale(input);
@@ -479,6 +518,7 @@ CounterOutcome CounterSession::validate(const SaleInput& input, const std::funct
 
 CounterOutcome CounterSession::sale(const SaleInput& input)
 {
+    const Flow flow(*this);
     CounterOutcome outcome;
     // Only to the member shown: currentmemberid still names the member shown before.
     if (m_state->idle()) {
@@ -500,7 +540,7 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
     case Sale::Check::Incorrect:
         outcome.inform(Sale::incorrectmessage());
         m_shown.amount = u"0"_s;
-        emit changed();
+        touched();
         return outcome;
     case Sale::Check::Confirm:
         if (!m_context.dialogs.warning(Sale::confirmmessage()))
@@ -522,7 +562,7 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
             outcome.result = CounterOutcome::Result::Unconfirmed;
             outcome.inform(Sale::pendingmessage());
         }
-        emit changed();
+        touched();
         return outcome;
     }
 
@@ -539,12 +579,12 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
     if (!begin(write, id)) {
         outcome.result = CounterOutcome::Result::NotSent;
         outcome.inform(Sale::notsentmessage());
-        emit changed();
+        touched();
         return outcome;
     }
     m_context.buffer.appendline(text);
     m_shown.sale = false;
-    emit changed();
+    touched();
     const HttpReply reply = put(text, outcome);
     m_shown.sale = true;
     const WriteResult result = WriteResult::read(reply);
@@ -556,7 +596,7 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
         drop(id);
         outcome.result = CounterOutcome::Result::Refused;
         outcome.inform(Sale::refusedmessage(result.refusal));
-        emit changed();
+        touched();
         return outcome;
     case WriteResult::State::NotRecorded:
         // The platform could not be reached: nothing left, so the sale can wait for it.
@@ -565,7 +605,7 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
         drop(id);
         outcome.result = CounterOutcome::Result::NotSent;
         outcome.inform(result.denied ? Sale::deniedmessage(result.status) : Sale::notsentmessage());
-        emit changed();
+        touched();
         return outcome;
     case WriteResult::State::NotYetKnown: {
         // It may be recorded, or being recorded: the member's events settle it, now or later.
@@ -589,24 +629,24 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
         }
         switch (settled) {
         case WriteResult::State::Recorded:
+            // The refresh that settled it showed the new points; the sale's inputs go, as after
+            // the platform's OK.
             outcome.result = CounterOutcome::Result::Done;
             outcome.inform(Reconciliation::saleconfirmedmessage());
-            if (id) {
-                // The refresh that settled it showed the new points.
-                emit changed();
-                return outcome;
-            }
-            break;
+            if (!id)
+                clearsaleinputs();
+            touched();
+            return outcome;
         case WriteResult::State::NotRecorded:
         case WriteResult::State::Refused:
             outcome.result = CounterOutcome::Result::NotSent;
             outcome.inform(Reconciliation::salenotrecordedmessage());
-            emit changed();
+            touched();
             return outcome;
         case WriteResult::State::NotYetKnown:
             outcome.result = CounterOutcome::Result::Unconfirmed;
             outcome.inform(id ? Sale::confirmingmessage() : Sale::unconfirmedmessage());
-            emit changed();
+            touched();
             return outcome;
         }
         break;
@@ -635,6 +675,7 @@ void CounterSession::setkeptsales(KeptSales* store)
 
 void CounterSession::refreshkept()
 {
+    const Flow flow(*this);
     if (!m_keptsales)
         return;
     const std::optional<KeptSales::Counts> counts = m_keptsales->counts();
@@ -646,7 +687,7 @@ void CounterSession::refreshkept()
         m_shown.kept = kept;
         m_shown.confirming = confirming;
         m_shown.outboxFailure = failure;
-        emit changed();
+        touched();
     }
 }
 
@@ -663,7 +704,7 @@ bool CounterSession::keep(qint64 id, CounterOutcome& outcome)
     resetcounter();
     setsearchtext(QString());
     refreshkept();
-    emit changed();
+    touched();
     return true;
 }
 
@@ -672,11 +713,24 @@ CounterOutcome CounterSession::useCoupon(const Coupons::Coupon& coupon)
     CounterOutcome outcome;
     if (coupon.isnone())
         return outcome;
+    const Flow flow(*this);
+    // Then the member is read again, once, whatever the pharmacist answered: the coupons as the
+    // platform holds them now. A lost reply was settled by a refresh already.
+    if (!recordcoupon(coupon, outcome)) {
+        clearcoupons();
+        outcome.append(refresh());
+    }
+    return outcome;
+}
+
+bool CounterSession::recordcoupon(const Coupons::Coupon& coupon, CounterOutcome& outcome)
+{
     // Its use was sent and is not known yet: never used a second time.
     if (coupon.confirming) {
         outcome.inform(Coupons::confirmingmessage());
-        return outcome;
+        return false;
     }
+    bool refreshed = false;
     if (m_context.dialogs.question(Coupons::confirmmessage())) {
         const QString text = Coupons::eventline(m_state->currentmemberid(), m_context.settings.idpharma(),
                                                 coupon.value, coupon.trackcode, coupon.id);
@@ -688,7 +742,7 @@ CounterOutcome CounterSession::useCoupon(const Coupons::Coupon& coupon)
             outcome.result = CounterOutcome::Result::NotSent;
             outcome.inform(m_keptsales && m_keptsales->busy() ? KeptSales::couponBusyMessage()
                                                               : Coupons::notrecordedmessage());
-            return outcome;
+            return false;
         }
         // The coupon is marked only once its use is recorded as an event.
         HttpReply reply = put(text, outcome);
@@ -700,6 +754,7 @@ CounterOutcome CounterSession::useCoupon(const Coupons::Coupon& coupon)
             // The lookup that follows brings the member's events: a use found there is finished
             // by its status update and never sent again.
             write.settleAfter = settleafter(result.processingOver);
+            refreshed = true;
             if (id) {
                 m_keptsales->expect(*id, write.settleAfter);
                 m_flowwrite = id;
@@ -746,8 +801,7 @@ CounterOutcome CounterSession::useCoupon(const Coupons::Coupon& coupon)
         }
         refreshkept();
     }
-    clearcoupons();
-    return outcome;
+    return refreshed;
 }
 
 bool CounterSession::couponTicket(const Coupons::Coupon& coupon)
@@ -775,20 +829,22 @@ bool CounterSession::mayclose()
 
 bool CounterSession::nextCustomer()
 {
+    const Flow flow(*this);
     if (!m_shown.amount.isEmpty() && !m_context.dialogs.question(Sale::cancelquestion()))
         return false;
     resetcounter();
     setsearchtext(QString());
-    emit changed();
+    touched();
     return true;
 }
 
 CounterOutcome CounterSession::addTen()
 {
+    const Flow flow(*this);
     CounterOutcome outcome;
     if (const std::optional<QString> raised = Sale::addten(m_shown.amount)) {
         m_shown.amount = *raised;
-        emit changed();
+        touched();
     } else {
         outcome.fail(Sale::conversionmessage(m_shown.amount));
     }
@@ -802,6 +858,7 @@ void CounterSession::producttotal(int row)
 
 void CounterSession::amountfromlines()
 {
+    const Flow flow(*this);
     m_shown.amount = Sale::amountfromlines(m_state->Produits().stored());
-    emit changed();
+    touched();
 }

@@ -99,8 +99,8 @@ public:
     // and nothing is sent, so that no amount goes out that nobody saw. Otherwise sale().
     CounterOutcome validate(const SaleInput& input, const std::function<bool()>& storelines);
     // After the pharmacist's Yes, records the use of the coupon (the event, then the status);
-    // then, also after No, the coupons are emptied. A coupon without an id does nothing. The
-    // refresh that follows is the caller's next step, after the messages.
+    // then, also after No, the member is read again once, with its coupons. A coupon without an
+    // id does nothing.
     CounterOutcome useCoupon(const Coupons::Coupon& coupon);
     // The coupon's ticket for the member shown; a value without a ticket prints nothing. True
     // when a ticket was printed.
@@ -131,10 +131,19 @@ public:
     Tickets::Member shownmember() const;
 
 signals:
-    // What is shown changed.
+    // What is shown changed: once per flow, at its end, and once more when a member is shown
+    // before its coupons are asked.
     void changed();
 
 private:
+    class Flow;
+    // What is shown changed: said at once outside a flow, at the end of the flow inside one.
+    void touched();
+    // Says now what the running flow has changed so far, before a request that may take long.
+    void shownow();
+    // The use of a coupon up to its refresh; true when a lost reply was settled by a refresh
+    // already.
+    bool recordcoupon(const Coupons::Coupon& coupon, CounterOutcome& outcome);
     // Back to the idle look: coupons, member texts, amount, sale number and product lines
     // emptied, the member record cleared. Neither idle, currentmemberid nor the search text
     // change.
@@ -206,4 +215,7 @@ private:
     // The outcome of the lookup running, which the coupon query reports to.
     CounterOutcome* m_recording = nullptr;
     bool m_keepmember = false;
+    // The flows running, and whether they changed what is shown.
+    int m_flows = 0;
+    bool m_touched = false;
 };

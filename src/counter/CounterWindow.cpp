@@ -704,7 +704,7 @@ void CounterWindow::render()
 
 void CounterWindow::showoutcome(const CounterOutcome& outcome)
 {
-    render();
+    // What the step changed is painted already: the session said so once, as it ended.
     if (outcome.loaded)
         m_dbgridproduits->setFocus();
     for (const CounterOutcome::Message& message : outcome.told) {
@@ -739,7 +739,6 @@ void CounterWindow::openOperatorPage()
 void CounterWindow::usecoupon(const Coupons::Coupon& coupon)
 {
     showoutcome(m_session->useCoupon(coupon));
-    btsearchClick();
 }
 
 void CounterWindow::add10ptsClick()

@@ -81,8 +81,8 @@ public:
 
     // The lookup with the text of the search field ("Chercher", "Rechercher", "Actualiser").
     void btsearchClick();
-    // Paints, then tells the pharmacist what the step told; after a member was loaded the
-    // keyboard goes to the product lines.
+    // Tells the pharmacist what the step told, its changes painted already; after a member was
+    // loaded the keyboard goes to the product lines.
     void showoutcome(const CounterOutcome& outcome);
     // "Client Suivant": reset after confirmation when an amount is typed, search field emptied.
     void nextCustomer();
@@ -151,7 +151,8 @@ private:
 
     // Paints what the session shows.
     void render();
-    // "Utiliser": the session records the use, the pharmacist is told, the member is refreshed.
+    // "Utiliser": the session records the use and reads the member again; then the pharmacist is
+    // told.
     void usecoupon(const Coupons::Coupon& coupon);
 
     // Key rules of the products grid and of the amount field; true when the key is consumed.

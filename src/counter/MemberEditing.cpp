@@ -11,7 +11,7 @@ MemberEditing::MemberEditing(CounterSession& counter, MemberEditor& form) : m_co
 CounterOutcome MemberEditing::adhesion(const QString& seller)
 {
     if (m_form.execute(m_counter.state().member(), SaveMode::Create, seller))
-        m_counter.setsearchtext(QStringLiteral("ID=") + m_form.edited().Getid());
+        return m_counter.lookup(QStringLiteral("ID=") + m_form.edited().Getid());
     return m_counter.refresh();
 }
 

@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -209,19 +210,19 @@ private slots:
         QCOMPARE(produits.size(), 0);
         QVERIFY(!session.idle());
 
-        // The coupon: asked first, the event then the status, then gone from the refreshed list.
+        // The coupon: asked first, the event then the status, then the member and its coupons read
+        // again, the coupon gone from the list.
         const CounterOutcome used = session.useCoupon(*coupon);
         QCOMPARE(rig.dialogs.texts(), QStringList{Coupons::confirmmessage()});
         QCOMPARE(used.result, CounterOutcome::Result::Done);
         QVERIFY2(used.told.empty(), qPrintable(used.texts().join(u'|')));
-        QCOMPARE(used.sent.size(), 2);
+        QCOMPARE(used.sent.size(), 4);
         QVERIFY(used.sent.at(0).contains(u"\"type\":\"usedcoupon\""_s));
         QVERIFY(used.sent.at(1).contains(u"\"status2\":true"_s));
+        QVERIFY(used.sent.at(2).contains(u"FidelityMember"_s));
+        QVERIFY(used.sent.at(3).contains(u"\"type\":\"COUPON\""_s));
         QCOMPARE(used.sent, rig.received());
-        for (const Coupons::Coupon& shown : session.shown().coupons)
-            QVERIFY(shown.isnone()); // emptied until the refresh
-        const CounterOutcome refreshed = session.refresh();
-        QCOMPARE(refreshed.result, CounterOutcome::Result::Done);
+        QVERIFY(used.loaded);
         for (const Coupons::Coupon& shown : session.shown().coupons)
             QVERIFY(shown.id != coupon->id);
     }
@@ -246,8 +247,12 @@ private slots:
         rig.dialogs.script({false});
         const CounterOutcome kept = session.useCoupon(*coupon);
         QCOMPARE(kept.result, CounterOutcome::Result::Nothing);
-        QVERIFY(kept.sent.isEmpty());
-        QVERIFY(rig.received().isEmpty());
+        // No write: the member and its coupons are only read again, the coupon still offered.
+        QCOMPARE(kept.sent.size(), 2);
+        QVERIFY(kept.sent.at(0).contains(u"FidelityMember"_s));
+        QVERIFY(kept.sent.at(1).contains(u"\"type\":\"COUPON\""_s));
+        QCOMPARE(kept.sent, rig.received());
+        QVERIFY(rig.coupon(u"7.5"_s));
 
         const CounterOutcome invalid = session.sale({u"AB"_s, u"1"_s, u"0"_s});
         QCOMPARE(invalid.texts(), QStringList{Sale::invalidmessage()});
@@ -405,7 +410,8 @@ private slots:
         QCOMPARE(first.session.useCoupon(*coupon).result, CounterOutcome::Result::Unconfirmed);
         const CounterOutcome stopped = second.session.useCoupon(*same);
         QCOMPARE(stopped.texts(), QStringList{KeptSales::couponBusyMessage()});
-        QVERIFY(stopped.sent.isEmpty());
+        QCOMPARE(stopped.sent.filter(usedcoupon).size(), 0);
+        QCOMPARE(stopped.sent.filter(status2).size(), 0);
 
         waitfor(klimit * 1000);
         first.session.refresh();
@@ -442,7 +448,8 @@ private slots:
         QCOMPARE(shown->use, Coupons::confirmingcaption());
         const CounterOutcome again = session.useCoupon(*shown);
         QCOMPARE(again.texts(), QStringList{Coupons::confirmingmessage()});
-        QVERIFY(again.sent.isEmpty());
+        QCOMPARE(again.sent.filter(usedcoupon).size(), 0);
+        QCOMPARE(again.sent.filter(status2).size(), 0);
 
         waitfor(klimit * 1000);
         const CounterOutcome settled = session.refresh();
@@ -452,6 +459,111 @@ private slots:
         QCOMPARE(received.filter(usedcoupon).size(), 1);
         QCOMPARE(received.filter(status2).size(), 1);
         QCOMPARE(session.shown().confirming, QString());
+    }
+
+    // Each flow says once, at its end, that what is shown changed, whatever it went through: the
+    // window paints once per step. A flow that reads the member says it once more as the member
+    // is shown, before its coupons are asked. A lost reply settled by the refresh is one step too.
+    void oneChangePerFlow()
+    {
+        LocalPlatform platform;
+        QVERIFY2(platform.started(), qPrintable(platform.error()));
+        Rig rig(platform);
+        rig.outbox();
+        CounterSession& session = rig.session;
+        QSignalSpy spy(&session, &CounterSession::changed);
+        const auto changes = [&spy](const std::function<void()>& step) {
+            spy.clear();
+            step();
+            return int(spy.count());
+        };
+        const QByteArray lost =
+            R"({"action":"status","status_line":"HTTP/1.1 503 Service Unavailable","path":"/apiv1/","process":true})";
+
+        QCOMPARE(changes([&] { session.lookup(u"1010011"_s); }), 2);
+        QVERIFY(!session.idle());
+        QCOMPARE(changes([&] { session.refresh(); }), 2);
+        SaleLines& produits = session.state().Produits();
+        QCOMPARE(changes([&] { QVERIFY(storeLines(produits, {{u"A100"_s, 2, 4.5, 9.0}})); }), 1);
+        QCOMPARE(changes([&] { session.addTen(); }), 1);
+        QCOMPARE(session.shown().amount, u"19"_s);
+        QCOMPARE(changes([&] {
+                     QCOMPARE(session.sale({u"AB"_s, u"V1"_s, u"19"_s}).result, CounterOutcome::Result::Done);
+                 }),
+                 2);
+        std::optional<Coupons::Coupon> coupon = rig.coupon(u"7.5"_s);
+        QVERIFY(coupon);
+        QCOMPARE(changes([&] { QCOMPARE(session.useCoupon(*coupon).result, CounterOutcome::Result::Done); }),
+                 2);
+
+        session.refresh();
+        coupon = rig.coupon(u"20"_s);
+        QVERIFY(coupon);
+        platform.admin("POST", u"faults"_s, lost);
+        QCOMPARE(changes([&] { QCOMPARE(session.useCoupon(*coupon).result, CounterOutcome::Result::Done); }),
+                 2);
+        platform.admin("POST", u"faults"_s, lost);
+        QCOMPARE(changes([&] {
+                     QCOMPARE(session.sale({u"AB"_s, u"V2"_s, u"12"_s}).result, CounterOutcome::Result::Done);
+                 }),
+                 2);
+        QCOMPARE(changes([&] { QVERIFY(session.nextCustomer()); }), 1);
+        QVERIFY(session.idle());
+    }
+
+    // After a write, the member is read again once, whatever became of its reply: a lost reply
+    // settled by that refresh is not followed by another lookup and coupon query.
+    void oneRefreshPerWrite_data()
+    {
+        QTest::addColumn<bool>("coupon");
+        QTest::addColumn<bool>("outbox");
+        QTest::addColumn<bool>("lost");
+        for (const bool coupon : {false, true}) {
+            for (const bool outbox : {true, false}) {
+                for (const bool lost : {false, true}) {
+                    const QString name = QString::fromLatin1(coupon ? "coupon" : "sale") +
+                                         (outbox ? u", outbox"_s : u", no outbox"_s) +
+                                         (lost ? u", reply lost"_s : u", answered"_s);
+                    QTest::newRow(qPrintable(name)) << coupon << outbox << lost;
+                }
+            }
+        }
+    }
+    void oneRefreshPerWrite()
+    {
+        QFETCH(bool, coupon);
+        QFETCH(bool, outbox);
+        QFETCH(bool, lost);
+        LocalPlatform platform;
+        QVERIFY2(platform.started(), qPrintable(platform.error()));
+        Rig rig(platform);
+        if (outbox)
+            rig.outbox();
+        CounterSession& session = rig.session;
+        session.lookup(u"1010001"_s);
+        const std::optional<Coupons::Coupon> shown = rig.coupon(u"7.5"_s);
+        QVERIFY(shown);
+        rig.received();
+
+        if (lost)
+            platform.admin(
+                "POST", u"faults"_s,
+                R"({"action":"status","status_line":"HTTP/1.1 503 Service Unavailable","path":"/apiv1/","process":true})");
+        const CounterOutcome written =
+            coupon ? session.useCoupon(*shown) : session.sale({u"AB"_s, u"V1"_s, u"12"_s});
+        QCOMPARE(written.result, CounterOutcome::Result::Done);
+        const QStringList received = rig.received();
+        QCOMPARE(received.filter(coupon ? usedcoupon : addca).size(), 1);
+        QCOMPARE(received.filter(u"FidelityMember"_s).size(), 1);
+        QCOMPARE(received.filter(u"\"type\":\"COUPON\""_s).size(), 1);
+        QCOMPARE(received.size(), coupon ? 4 : 3);
+        QCOMPARE(Rig::trimmed(written.sent), Rig::trimmed(received));
+        // The refresh shows the write: the coupon is no longer offered, the points are credited.
+        if (coupon)
+            QVERIFY(!rig.coupon(u"7.5"_s) || rig.coupon(u"7.5"_s)->id != shown->id);
+        else
+            QCOMPARE(session.shown().amount, QString());
+        QVERIFY(!session.idle());
     }
 
     // The background sender: a kept sale whose send stalls past the client's limit while the
