@@ -30,10 +30,7 @@ struct BenchCounter
     void wire(CounterSession& session);
 
     CounterSession::Context sessioncontext() { return {client, buffer, settings, dialogs, clock}; }
-    CounterWindow::Context windowcontext()
-    {
-        return {client, buffer, settings, dialogs, shell, clock, switches};
-    }
+    CounterWindow::Context windowcontext() { return {settings, dialogs, shell}; }
 
     QTemporaryDir work;
     Settings settings;

@@ -135,8 +135,9 @@ bool waitforpaint(PaintWatch& watch)
 void enter(benchmark::State& state, const QString& url)
 {
     Counter counter(url);
-    CounterWindow window(counter.windowcontext());
-    counter.wire(window.session());
+    CounterSession session(counter.sessioncontext());
+    CounterWindow window(session, counter.windowcontext());
+    counter.wire(session);
     window.show();
     QCoreApplication::processEvents();
     PaintWatch watch(window.lblnom());
@@ -179,15 +180,16 @@ void sale(benchmark::State& state, const QString& url)
 {
     using Clock = std::chrono::steady_clock;
     Counter counter(url);
-    CounterWindow window(counter.windowcontext());
-    counter.wire(window.session());
+    CounterSession session(counter.sessioncontext());
+    CounterWindow window(session, counter.windowcontext());
+    counter.wire(session);
     window.show();
-    window.setsearchtext(card);
+    window.search()->setText(card);
     window.btsearchClick();
     QCoreApplication::processEvents();
     PaintWatch watch(window.encours());
     ReferenceClient reference(url);
-    const QString memberid = window.state().currentmemberid();
+    const QString memberid = session.state().currentmemberid();
     const QString idpharma = LocalPlatform::demoidpharma();
     const QString referencesale =
         Sale::requesttext(
@@ -195,7 +197,7 @@ void sale(benchmark::State& state, const QString& url)
         QStringLiteral("\r\n");
     double referencetime = 0;
     for (auto _ : state) {
-        SaleLines& produits = window.state().Produits();
+        SaleLines& produits = session.state().Produits();
         storeLines(produits,
                    {{QStringLiteral("A100"), 2, 4.5, 9.0}, {QStringLiteral("B200"), 1, 16.8, 16.8}});
         QCoreApplication::processEvents();
@@ -203,7 +205,7 @@ void sale(benchmark::State& state, const QString& url)
         const Clock::time_point start = Clock::now();
         QTest::mouseClick(window.btnadd(), Qt::LeftButton);
         if (!waitforpaint(watch) || !counter.dialogs.texts().isEmpty() ||
-            window.state().Produits().size() != 0) {
+            session.state().Produits().size() != 0) {
             state.SkipWithError("la vente n'a pas été enregistrée et montrée");
             break;
         }

@@ -238,9 +238,11 @@ Member enrolment(int number)
 class ProgramSide final
 {
 public:
-    explicit ProgramSide(const QString& url) : m_counter(url), m_window(m_counter.windowcontext())
+    explicit ProgramSide(const QString& url)
+        : m_counter(url), m_session(m_counter.sessioncontext()),
+          m_window(m_session, m_counter.windowcontext())
     {
-        m_counter.wire(m_window.session());
+        m_counter.wire(m_session);
         m_window.show();
         m_paints.watch(m_window.lblnom());
         m_paints.watch(m_window.listecoupons()->viewport());
@@ -263,12 +265,12 @@ public:
     Sample sale(Line& line)
     {
         show(salecard);
-        SaleLines& produits = m_window.state().Produits();
+        SaleLines& produits = m_session.state().Produits();
         storeLines(produits, {{u"A100"_s, 2, 4.5, 9.0}, {u"B200"_s, 1, 16.8, 16.8}});
         drain();
         line.idle();
         Sample sample = act(line, [&] { QTest::mouseClick(m_window.btnadd(), Qt::LeftButton); });
-        if (m_window.state().Produits().size() != 0)
+        if (m_session.state().Produits().size() != 0)
             fail(u"la vente n'a pas été enregistrée"_s);
         return sample;
     }
@@ -307,7 +309,7 @@ public:
         return act(line, [&] {
             if (!m_counter.members->save(member, SaveMode::Create).saved())
                 fail(u"l'adhésion n'a pas été enregistrée"_s);
-            m_window.setsearchtext(u"ID="_s + member.Getid());
+            m_window.search()->setText(u"ID="_s + member.Getid());
             m_window.btsearchClick();
         });
     }
@@ -339,7 +341,7 @@ private:
         sample.handshakes = line.handshakes();
         if (m_counter.dialogs.texts().size() != boxes)
             fail(u"messages inattendus : "_s + m_counter.dialogs.texts().join(u" | "_s));
-        if (m_window.state().idle())
+        if (m_session.state().idle())
             fail(u"aucun membre affiché"_s);
         return sample;
     }
@@ -351,6 +353,7 @@ private:
     }
 
     BenchCounter m_counter;
+    CounterSession m_session;
     CounterWindow m_window;
     PaintLog m_paints;
     QString m_failure;

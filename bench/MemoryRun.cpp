@@ -4,6 +4,7 @@
 #include "ScriptedDialogs.h"
 
 #include "app/Program.h"
+#include "counter/CounterSession.h"
 #include "counter/CounterState.h"
 #include "counter/CounterWindow.h"
 #include "platform/Clock.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
         }
         last = residentkib();
         lastheap = heapkib();
-        if (!dialogs.texts().isEmpty() || window.state().idle()) {
+        if (!dialogs.texts().isEmpty() || program.countersession().state().idle()) {
             std::fprintf(stderr, "Le comptoir a signalé : %s\n", qPrintable(dialogs.texts().join(u'|')));
             return 1;
         }

@@ -47,15 +47,17 @@ Program::Program(const Switches& switches, Dialogs& dialogs, Shell& shell, Clock
         m_counterclient = std::make_unique<CounterClient>(m_buffer, url);
         if (m_switches.kestrel())
             m_counterclient->client().setproxy(kestrelproxy());
-        m_counterWindow = std::make_unique<CounterWindow>(CounterWindow::Context{
-            *m_counterclient, m_buffer, m_settings, m_dialogs, m_shell, m_clock, m_switches});
+        m_countersession = std::make_unique<CounterSession>(CounterSession::Context{
+            *m_counterclient, m_buffer, m_settings, m_dialogs, m_clock, m_switches.nocoupon()});
+        m_counterWindow = std::make_unique<CounterWindow>(
+            *m_countersession, CounterWindow::Context{m_settings, m_dialogs, m_shell});
         connect(m_counterWindow.get(), &CounterWindow::closed, this, &Program::finished);
         const QString printfolder = PdfReportOutput::environmentfolder();
         if (printfolder.isEmpty())
             m_reportoutput = std::make_unique<PreviewReportOutput>(m_counterWindow.get());
         else
             m_reportoutput = std::make_unique<PdfReportOutput>(printfolder);
-        m_counterWindow->setreportoutput(m_reportoutput.get());
+        m_countersession->setreportoutput(m_reportoutput.get());
         m_counterWindow->show();
         // Painted at once: the rest of start-up (the settings, the update check) happens in front
         // of it. Input waits for the event loop, when every window exists.
@@ -65,7 +67,7 @@ Program::Program(const Switches& switches, Dialogs& dialogs, Shell& shell, Clock
         m_formmember = std::make_unique<EnrolmentForm>(m_dialogs, m_clock, m_counterWindow.get());
         m_formmember->setreportoutput(m_reportoutput.get());
         m_formmember->setpharmacie([this] { return m_settings.getpharmacie(); });
-        m_memberediting = std::make_unique<MemberEditing>(m_counterWindow->session(), *m_formmember);
+        m_memberediting = std::make_unique<MemberEditing>(*m_countersession, *m_formmember);
         connect(m_counterWindow.get(), &CounterWindow::adhesionrequested, this, [this] {
             m_counterWindow->showoutcome(m_memberediting->adhesion(m_counterWindow->seller()));
         });
@@ -81,13 +83,15 @@ Program::Program(const Switches& switches, Dialogs& dialogs, Shell& shell, Clock
     create([&] {
         m_choixmembre =
             std::make_unique<MemberChoiceDialog>(m_dataModule->listeMembre(), m_counterWindow.get());
-        m_counterWindow->setchoixmembre(m_choixmembre.get());
+        m_countersession->setchooser([dialog = m_choixmembre.get()](const std::vector<QStringList>& rows) {
+            return dialog->choose(rows);
+        });
     });
     create([&] {
         m_formhisto =
             std::make_unique<HistoryWindow>(m_dataModule->historique(), m_dialogs, m_counterWindow.get());
         connect(m_counterWindow.get(), &CounterWindow::historiquerequested, m_formhisto.get(),
-                [this] { m_formhisto->historiquerequested(m_counterWindow->state().eventlist()); });
+                [this] { m_formhisto->historiquerequested(m_countersession->state().eventlist()); });
     });
     create([&] {
         m_updater =
@@ -128,26 +132,26 @@ Program::Program(const Switches& switches, Dialogs& dialogs, Shell& shell, Clock
     create([&] {
         const QString path = KeptSales::pathin(m_settings.applicationdata());
         m_keptsales = std::make_unique<KeptSales>(path, m_clock);
-        m_counterWindow->session().setkeptsales(m_keptsales.get());
+        m_countersession->setkeptsales(m_keptsales.get());
         // The enrolments and member changes not known yet are settled by the counter's lookups too.
         if (m_membersession) {
             m_membersession->setoutbox(m_keptsales.get());
-            m_counterWindow->session().setmemberread([this](const JsonValue& member, const QDateTime& asked) {
+            m_countersession->setmemberread([this](const JsonValue& member, const QDateTime& asked) {
                 return m_membersession->settleread(member, asked);
             });
         }
         m_keptsending = std::make_unique<KeptSending>(path, m_clock);
-        connect(m_keptsending.get(), &KeptSending::roundended, &m_counterWindow->session(),
+        connect(m_keptsending.get(), &KeptSending::roundended, m_countersession.get(),
                 &CounterSession::refreshkept);
         // Another counter, or the sender, changed the file: the counts follow within seconds.
         m_outboxwatch = std::make_unique<OutboxWatch>(*m_keptsales);
-        connect(m_outboxwatch.get(), &OutboxWatch::changed, &m_counterWindow->session(),
+        connect(m_outboxwatch.get(), &OutboxWatch::changed, m_countersession.get(),
                 &CounterSession::refreshkept);
         connect(m_counterWindow.get(), &CounterWindow::keptsalesrequested, this, &Program::showkept);
         // A request that reached the platform: the kept sales can follow, and the writes to
         // confirm be settled.
         m_counterclient->setreached([this] {
-            const CounterShown& shown = m_counterWindow->session().shown();
+            const CounterShown& shown = m_countersession->shown();
             if (shown.kept > 0 || !shown.confirming.isEmpty())
                 sendkept();
         });
@@ -183,6 +187,7 @@ Program::~Program()
     m_formmember.reset();
     m_formlog.reset();
     m_counterWindow.reset();
+    m_countersession.reset();
     m_reportoutput.reset();
 }
 
@@ -197,10 +202,10 @@ void Program::sendkept()
 void Program::showkept()
 {
     KeptSalesWindow window(*m_keptsales, m_dialogs, m_counterWindow.get());
-    connect(&window, &KeptSalesWindow::changed, &m_counterWindow->session(), &CounterSession::refreshkept);
+    connect(&window, &KeptSalesWindow::changed, m_countersession.get(), &CounterSession::refreshkept);
     window.reload();
     window.exec();
-    m_counterWindow->session().refreshkept();
+    m_countersession->refreshkept();
 }
 
 bool Program::endrequested() const

@@ -11,6 +11,7 @@
 class Clock;
 class Connection;
 class CounterClient;
+class CounterSession;
 class CounterWindow;
 class DataModule;
 class Dialogs;
@@ -34,7 +35,8 @@ class Updater;
 
 // The whole program: creates every window once, in a fixed order, before the event loop runs,
 // and keeps them until the counter window closes.
-//  1 counter window   configures the counter client (headers, proxy with "kestrel")
+//  1 counter window   configures the counter client (headers, proxy with "kestrel"); shows the
+//                     counter session, which the program owns
 //  2 enrolment form
 //  3 log window       shown with "debug"
 //  4 data module      the shared tables
@@ -62,6 +64,8 @@ public:
     CounterClient& counterclient() { return *m_counterclient; }
     Connection& connexion() { return *m_connexion; }
     MemberSession& membersession() { return *m_membersession; }
+    // The counter's flows, which the counter window shows.
+    CounterSession& countersession() { return *m_countersession; }
     CounterWindow& counterwindow() { return *m_counterWindow; }
     DataModule& datamodule() { return *m_dataModule; }
     MemberChoiceDialog& choixmembre() { return *m_choixmembre; }
@@ -102,6 +106,8 @@ private:
     // preview then the print dialog. Declared before the counter window, which prints through it,
     // so it outlives the window.
     std::unique_ptr<ReportOutput> m_reportoutput;
+    // The counter's flows; declared before the counter window, which shows it.
+    std::unique_ptr<CounterSession> m_countersession;
     std::unique_ptr<CounterWindow> m_counterWindow;
     std::unique_ptr<EnrolmentForm> m_formmember;
     std::unique_ptr<LogWindow> m_formlog;

@@ -851,11 +851,6 @@ CounterOutcome CounterSession::addTen()
     return outcome;
 }
 
-void CounterSession::producttotal(int row)
-{
-    m_state->Produits().producttotal(row);
-}
-
 void CounterSession::amountfromlines()
 {
     const Flow flow(*this);

@@ -116,8 +116,6 @@ public:
     bool mayclose();
     // "10 Points": the amount plus 10; an empty amount stays empty.
     CounterOutcome addTen();
-    // "Total" := "Quantité" × "Prix Unitaire" of a product line.
-    void producttotal(int row);
 
     // The texts the pharmacist types, as they change.
     void setsearchtext(const QString& text);

@@ -11,12 +11,10 @@
 #include "counter/SaleLines.h"
 #include "counter/SaleLinesModel.h"
 #include "data/GridEditing.h"
-#include "members/MemberChoiceDialog.h"
 #include "outbox/KeptSales.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "settings/Settings.h"
-#include "settings/Switches.h"
 
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -148,12 +146,8 @@ QToolButton* paneledbutton(const QString& panelname, const QColor& colour, QSize
 
 } // namespace
 
-CounterWindow::CounterWindow(const Context& context, QWidget* parent)
-    : QMainWindow(parent), m_context(context),
-      m_session(new CounterSession(CounterSession::Context{context.client, context.buffer, context.settings,
-                                                           context.dialogs, context.clock,
-                                                           context.switches.nocoupon()},
-                                   this))
+CounterWindow::CounterWindow(CounterSession& session, const Context& context, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_context(context)
 {
     Q_INIT_RESOURCE(buttons);
     setObjectName(u"Form1"_s);
@@ -180,23 +174,23 @@ CounterWindow::CounterWindow(const Context& context, QWidget* parent)
     setCentralWidget(central);
     settaborder();
     setkeys();
-    m_coupons = new CouponGrid(m_listecoupons, *m_session, this);
+    m_coupons = new CouponGrid(m_listecoupons, m_session, this);
     m_coupons->setusecoupon([this](const Coupons::Coupon& coupon) { usecoupon(coupon); });
-    m_coupons->setprintcoupon([this](const Coupons::Coupon& coupon) { m_session->couponTicket(coupon); });
+    m_coupons->setprintcoupon([this](const Coupons::Coupon& coupon) { m_session.couponTicket(coupon); });
 
     // What the pharmacist types goes to the session as it changes; what the session shows is
     // painted at once.
-    connect(m_session, &CounterSession::changed, this, &CounterWindow::render);
-    connect(m_search, &QLineEdit::textChanged, m_session, &CounterSession::setsearchtext);
-    connect(m_addpoint, &QLineEdit::textChanged, m_session, &CounterSession::setamount);
-    connect(m_ednumvente, &QLineEdit::textChanged, m_session, &CounterSession::setnumber);
+    connect(&m_session, &CounterSession::changed, this, &CounterWindow::render);
+    connect(m_search, &QLineEdit::textChanged, &m_session, &CounterSession::setsearchtext);
+    connect(m_addpoint, &QLineEdit::textChanged, &m_session, &CounterSession::setamount);
+    connect(m_ednumvente, &QLineEdit::textChanged, &m_session, &CounterSession::setnumber);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (!m_search->text().isEmpty())
             btsearchClick();
     });
     connect(m_btsearch, &QToolButton::clicked, this, &CounterWindow::btsearchClick);
     connect(m_nextcustomer, &QToolButton::clicked, this, &CounterWindow::nextCustomer);
-    connect(m_btnprintpoints, &QToolButton::clicked, this, &CounterWindow::btnprintpointsClick);
+    connect(m_btnprintpoints, &QToolButton::clicked, &m_session, &CounterSession::pointsTicket);
     connect(m_btnadd, &QToolButton::clicked, this, &CounterWindow::validatesale);
     connect(m_add10pts, &QToolButton::clicked, this, &CounterWindow::add10ptsClick);
     connect(m_nbInsert, &QToolButton::clicked, this, &CounterWindow::nbInsertClick);
@@ -262,12 +256,12 @@ void CounterWindow::buildtoolbar()
             &CounterWindow::adhesionrequested);
     connect(add(u"ToolButton2"_s, u"MODIFICATION"_s, u"Modifier le client affiché"_s), &QToolButton::clicked,
             this, [this] {
-                if (!m_session->idle())
+                if (!m_session.idle())
                     emit modificationrequested();
             });
     connect(add(u"ToolButton3"_s, u"HISTORIQUE"_s, u"Historique du client affiché"_s), &QToolButton::clicked,
             this, [this] {
-                if (!m_session->idle())
+                if (!m_session.idle())
                     emit historiquerequested();
             });
     bar->addSeparator()->setObjectName(u"ToolButton7"_s);
@@ -456,7 +450,7 @@ QWidget* CounterWindow::buildproductspanel()
     m_dbgridproduits->setObjectName(u"dbgridproduits"_s);
     m_dbgridproduits->setAccessibleName(u"Produits"_s);
     m_dbgridproduits->setFixedSize(346, 102);
-    m_produits = new SaleLinesModel(m_session->state().Produits(), this);
+    m_produits = new SaleLinesModel(m_session.state().Produits(), this);
     m_dbgridproduits->setModel(m_produits);
     m_dbgridproduits->verticalHeader()->setDefaultSectionSize(20);
     m_dbgridproduits->verticalHeader()->setFixedWidth(12);
@@ -603,58 +597,14 @@ void CounterWindow::searchkey()
         m_btsearch->click();
 }
 
-CounterState& CounterWindow::state()
-{
-    return m_session->state();
-}
-
-void CounterWindow::setchoixmembre(MemberChoiceDialog* dialog)
-{
-    if (dialog)
-        m_session->setchooser(
-            [dialog](const std::vector<QStringList>& rows) { return dialog->choose(rows); });
-    else
-        m_session->setchooser({});
-}
-
-void CounterWindow::setreportoutput(ReportOutput* output)
-{
-    m_session->setreportoutput(output);
-}
-
-const Tickets& CounterWindow::tickets() const
-{
-    return m_session->tickets();
-}
-
-Tickets::Member CounterWindow::shownmember() const
-{
-    return m_session->shownmember();
-}
-
 QString CounterWindow::seller() const
 {
     return m_edvendeur->text();
 }
 
-void CounterWindow::setsearchtext(const QString& text)
-{
-    m_session->setsearchtext(text);
-}
-
-void CounterWindow::refreshmember()
-{
-    m_session->refreshmember();
-}
-
-void CounterWindow::producttotal(int row)
-{
-    m_session->producttotal(row);
-}
-
 void CounterWindow::render()
 {
-    const CounterShown& shown = m_session->shown();
+    const CounterShown& shown = m_session.shown();
     const auto settext = [](auto* widget, const QString& text) {
         if (widget->text() != text)
             widget->setText(text);
@@ -715,19 +665,14 @@ void CounterWindow::showoutcome(const CounterOutcome& outcome)
     }
 }
 
-void CounterWindow::btnprintpointsClick()
-{
-    m_session->pointsTicket();
-}
-
 void CounterWindow::btsearchClick()
 {
-    showoutcome(m_session->lookup(m_search->text()));
+    showoutcome(m_session.lookup(m_search->text()));
 }
 
 void CounterWindow::nextCustomer()
 {
-    if (m_session->nextCustomer())
+    if (m_session.nextCustomer())
         m_search->setFocus();
 }
 
@@ -738,12 +683,12 @@ void CounterWindow::openOperatorPage()
 
 void CounterWindow::usecoupon(const Coupons::Coupon& coupon)
 {
-    showoutcome(m_session->useCoupon(coupon));
+    showoutcome(m_session.useCoupon(coupon));
 }
 
 void CounterWindow::add10ptsClick()
 {
-    showoutcome(m_session->addTen());
+    showoutcome(m_session.addTen());
 }
 
 void CounterWindow::validatesale()
@@ -751,7 +696,7 @@ void CounterWindow::validatesale()
     // A line still being typed, its cell editor open or not, is stored first and sent with the
     // others; the empty line left for the next product is dropped. The amount read here is the
     // one the pharmacist sees: a stored line that changes it stops the sale.
-    const CounterOutcome outcome = m_session->validate(
+    const CounterOutcome outcome = m_session.validate(
         {m_edvendeur->text(), m_ednumvente->text(), m_addpoint->text()}, [this] { return storelines(); });
     showoutcome(outcome);
     // A kept sale leaves the counter to the next customer.
@@ -848,7 +793,7 @@ void CounterWindow::dbgridproduitsEnter()
         return;
     const Field field = SaleLinesModel::field(current);
     if (field == Field::UnitPrice)
-        producttotal(current.row());
+        m_produits->lines().producttotal(current.row());
     if (field != SaleLine::fields.back()) {
         m_dbgridproduits->setCurrentIndex(current.siblingAtColumn(current.column() + 1));
         return;
@@ -875,7 +820,7 @@ void CounterWindow::dbgridproduitsCurrentChanged(const QModelIndex& current, con
     if (m_refusal && m_refusal->index.row() == previous.row())
         return;
     if (SaleLinesModel::field(previous) == Field::UnitPrice)
-        producttotal(previous.row());
+        m_produits->lines().producttotal(previous.row());
     if (current.row() != previous.row())
         storeline(previous.row());
 }
@@ -930,7 +875,7 @@ bool CounterWindow::storelines()
     // The price just typed counts as the column left.
     const QModelIndex current = m_dbgridproduits->currentIndex();
     if (current.isValid() && SaleLinesModel::field(current) == Field::UnitPrice)
-        producttotal(current.row());
+        m_produits->lines().producttotal(current.row());
     for (int row = 0; row < produits.size();) {
         const int rows = produits.size();
         if (!storeline(row))
@@ -980,7 +925,7 @@ void CounterWindow::closeEvent(QCloseEvent* event)
 {
     // A cell still being typed counts as typed.
     GridEditing::commit(*m_dbgridproduits);
-    if (!m_session->mayclose()) {
+    if (!m_session.mayclose()) {
         event->ignore();
         return;
     }

@@ -1,20 +1,14 @@
 #pragma once
 
-#include "counter/Tickets.h"
-
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <QStringList>
 #include <optional>
 
-class Clock;
 class QAction;
-class CounterClient;
 class CounterSession;
-class CounterState;
 class CouponGrid;
 class Dialogs;
-class MemberChoiceDialog;
 class QKeyEvent;
 class QLabel;
 class QModelIndex;
@@ -23,12 +17,9 @@ class QTableView;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
-class ReplyBuffer;
 class SaleLinesModel;
-class ReportOutput;
 class Settings;
 class Shell;
-class Switches;
 struct CounterOutcome;
 namespace Coupons {
 struct Coupon;
@@ -36,48 +27,27 @@ struct Coupon;
 
 // The counter window, the program's main window and hub: the search line, the member shown with
 // points and coupons, the entry of the sale. It builds the controls, hands what the pharmacist
-// types and asks to its CounterSession, and shows what the session shows and tells. It starts in
-// the Start state; the first reset brings it to Idle, a lookup that loads a member to Member
-// shown.
+// types and asks to the CounterSession it shows (Program owns it), and shows what the session
+// shows and tells. It starts in the Start state; the first reset brings it to Idle, a lookup that
+// loads a member to Member shown.
 class CounterWindow final : public QMainWindow
 {
     Q_OBJECT
 public:
-    // What the window works with; all of it lives for the whole run.
+    // What the window itself works with; all of it lives for the whole run.
     struct Context
     {
-        CounterClient& client;
-        ReplyBuffer& buffer;
         const Settings& settings;
         Dialogs& dialogs;
         Shell& shell;
-        const Clock& clock;
-        const Switches& switches;
     };
 
-    explicit CounterWindow(const Context& context, QWidget* parent = nullptr);
+    // `session`: the counter's flows, which this window shows; it outlives the window.
+    CounterWindow(CounterSession& session, const Context& context, QWidget* parent = nullptr);
     ~CounterWindow() override;
 
-    const Context& context() const { return m_context; }
-    // The counter's flows and what they hold and show.
-    CounterSession& session() { return *m_session; }
-    // The current member record, currentmemberid, idle, the event value and Produits.
-    CounterState& state();
     // The coupon grid's hint and actions.
     CouponGrid& coupons() { return *m_coupons; }
-
-    // The dialog a list reply opens; created after this window.
-    void setchoixmembre(MemberChoiceDialog* dialog);
-    // Where the tickets go (preview then print, or PDF files); without one nothing is printed.
-    void setreportoutput(ReportOutput* output);
-
-    // The tickets, their header texts saved when this window was created.
-    const Tickets& tickets() const;
-    // The member as shown: first name, name and card number of the member record, and the text
-    // of `lblnom`; all empty before any member is shown.
-    Tickets::Member shownmember() const;
-    // The points ticket of the member shown, with the points as `encours` shows them.
-    void btnprintpointsClick();
 
     // The lookup with the text of the search field ("Chercher", "Rechercher", "Actualiser").
     void btsearchClick();
@@ -88,21 +58,14 @@ public:
     void nextCustomer();
     // "ADELYA": the platform's operator page in the browser.
     void openOperatorPage();
-    // Shows the current member record again after the enrolment form edited it: name, address
-    // and contact labels, and the card number in the search field, the member staying shown.
-    void refreshmember();
     // The seller code typed.
     QString seller() const;
-    // Sets the search field; the same text is no change.
-    void setsearchtext(const QString& text);
 
     // "Valider Vente" and Enter in the amount field: the lines being typed are stored, then the
     // session checks and sends the sale; a stored line that changed the amount stops it there.
     void validatesale();
     // "10 Points": the amount plus 10; an empty amount stays empty.
     void add10ptsClick();
-    // "Total" := "Quantité" × "Prix Unitaire" of a product line.
-    void producttotal(int row);
     // The navigator: a new line at the end; the current line deleted after confirmation.
     void nbInsertClick();
     void nbDeleteClick();
@@ -180,8 +143,8 @@ private:
     };
     std::optional<Refusal> m_refusal;
 
+    CounterSession& m_session;
     Context m_context;
-    CounterSession* m_session;
     CouponGrid* m_coupons = nullptr;
 
     QLineEdit* m_search = nullptr;

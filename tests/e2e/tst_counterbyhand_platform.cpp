@@ -117,9 +117,9 @@ private slots:
         Person::click(window.edvendeur());
         Person::type(u"AB"_s);
         counter.search(u"1010001"_s);
-        QVERIFY(!window.state().idle());
+        QVERIFY(!counter.session().state().idle());
         QCOMPARE(Person::focus(), window.dbgridproduits());
-        const QString member = window.state().currentmemberid();
+        const QString member = counter.session().state().currentmemberid();
         const QString before = window.encours()->text();
         counter.sent();
 
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(sent, QByteArrayList{examplesale(member)});
         // The sale landed, the window reset and showed the member again.
         QCOMPARE(window.encours()->text(), QString::number(before.toInt() + 25));
-        QCOMPARE(window.state().Produits().size(), 0);
+        QCOMPARE(counter.session().state().Produits().size(), 0);
         QCOMPARE(window.addpoint()->text(), QString());
         QVERIFY(window.isVisible());
     }
@@ -145,7 +145,7 @@ private slots:
         counter.search(u"1010001"_s);
         counter.sent();
         act(window, {u"type:A100\n2\n4.5\n\nB200\n1\n16.8\n\n"_s});
-        SaleLines& produits = window.state().Produits();
+        SaleLines& produits = counter.session().state().Produits();
         QCOMPARE(produits.size(), 3);
         QCOMPARE(window.addpoint()->text(), u"25,8"_s);
 
@@ -176,7 +176,7 @@ private slots:
         act(window, {u"type:A100\n2\n4.5\n\n\n3"_s, u"click:btnadd"_s});
         QCOMPARE(counter.dialogs.texts(), QStringList{u"Le champ 'Code Produit' doit avoir une valeur"_s});
         QCOMPARE(sales(counter.sent()), QByteArrayList());
-        QCOMPARE(window.state().Produits().size(), 2);
+        QCOMPARE(counter.session().state().Produits().size(), 2);
         QCOMPARE(window.dbgridproduits()->currentIndex().row(), 1);
     }
 

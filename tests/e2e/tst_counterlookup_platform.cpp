@@ -39,8 +39,8 @@ private slots:
         bool number = false;
         counter.label("encours").toInt(&number);
         QVERIFY2(number, qPrintable(counter.label("encours")));
-        QVERIFY(!w.state().idle());
-        QVERIFY(!w.state().currentmemberid().isEmpty());
+        QVERIFY(!counter.session().state().idle());
+        QVERIFY(!counter.session().state().currentmemberid().isEmpty());
         QCOMPARE(w.btsearch()->text(), u"Actualiser"_s);
     }
 
@@ -79,7 +79,7 @@ private slots:
         RunningProgram counter(*m_platform);
         counter.search(u"9999999"_s);
         QCOMPARE(counter.dialogs.texts(), QStringList{u"Client inconnu"_s});
-        QVERIFY(counter.window().state().idle());
+        QVERIFY(counter.session().state().idle());
     }
 };
 

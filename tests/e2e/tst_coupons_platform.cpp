@@ -63,10 +63,10 @@ private slots:
         counter.window().coupons().listecouponsDblClick();
         QCOMPARE(counter.dialogs.texts(), QStringList{u"Confirmer utilisation coupon"_s});
         QCOMPARE(counter.rowof(7.5), -1);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
 
         // The member's events, as the refresh brought them, hold the use of that coupon.
-        const std::optional<JsonValue>& events = counter.window().state().eventlist();
+        const std::optional<JsonValue>& events = counter.session().state().eventlist();
         QVERIFY(events);
         const JsonValue* list = events->find("list");
         QVERIFY(list);

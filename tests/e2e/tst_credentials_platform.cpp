@@ -5,6 +5,7 @@
 
 #include "api/Connection.h"
 #include "app/Program.h"
+#include "counter/CounterSession.h"
 #include "counter/CounterState.h"
 #include "counter/CounterWindow.h"
 #include "members/Member.h"
@@ -72,7 +73,7 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList());
         QCOMPARE(counter.findChild<QLabel*>(u"lblnom"_s)->text(), u"MME Marie DUPONT"_s);
 
-        Member& member = counter.state().member();
+        Member& member = program.countersession().state().member();
         member.charge();
         const MemberSession::Outcome outcome = program.membersession().save(member, SaveMode::Update);
         QVERIFY(outcome.saved());

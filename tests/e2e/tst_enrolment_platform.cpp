@@ -54,7 +54,7 @@ private slots:
         QVERIFY2(counter.label("lblnom").contains(u"DURAND"_s, Qt::CaseInsensitive),
                  qPrintable(counter.label("lblnom")));
         QCOMPARE(counter.label("lblmail"), u"eloise@example.fr"_s);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
     }
 
     // After a modification the member stays shown with the new values and card number.
@@ -62,7 +62,7 @@ private slots:
     {
         RunningProgram counter(*m_platform);
         counter.search(u"1010001"_s);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
         counter.onform([](EnrolmentForm& form) {
             QCOMPARE(field(form, "ednom")->text(), u"DUPONT"_s);
             field(form, "edmobile")->setText(u"0699999999"_s);
@@ -74,7 +74,7 @@ private slots:
         QVERIFY2(counter.dialogs.texts().isEmpty(), qPrintable(counter.dialogs.texts().join(u'|')));
         QCOMPARE(counter.label("lblmobile"), u"0699999999"_s);
         QCOMPARE(counter.window().search()->text(), u"1010999"_s);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
         QCOMPARE(counter.label("lblnom"), u"MME Marie DUPONT"_s);
 
         // The platform holds the change: a fresh lookup by the new card shows it.
@@ -108,8 +108,8 @@ private slots:
                               u"Annuler les modifications en cours"_s}));
         QCOMPARE(counter.label("lblmobile"), mobile);
         QCOMPARE(counter.label("lblnom"), u"MME Marie DUPONT"_s);
-        QCOMPARE(counter.window().state().member().Getnom(), u"DUPONT"_s);
-        QCOMPARE(counter.window().state().member().Getmobile(), mobile);
+        QCOMPARE(counter.session().state().member().Getnom(), u"DUPONT"_s);
+        QCOMPARE(counter.session().state().member().Getmobile(), mobile);
         QCOMPARE(counter.window().search()->text(), u"1010001"_s);
     }
 

@@ -360,7 +360,7 @@ private slots:
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         Counter counter(platform);
         counter.search(u"1010001"_s);
-        m_marie = counter.window().state().currentmemberid();
+        m_marie = counter.session().state().currentmemberid();
         QVERIFY(!m_marie.isEmpty());
     }
     void init()
@@ -415,7 +415,7 @@ private slots:
 
         QCOMPARE(counter.dialogs.texts().join(u" | "_s), told.join(u" | "_s));
         QCOMPARE(counter.label("lblnom"), shown);
-        QCOMPARE(counter.window().state().idle(), shown.isEmpty());
+        QCOMPARE(counter.session().state().idle(), shown.isEmpty());
         QCOMPARE(counter.window().btnadd()->isEnabled(), !shown.isEmpty());
         QCOMPARE(counter.window().search()->text(), u"1010001"_s);
     }
@@ -449,7 +449,7 @@ private slots:
 
         QCOMPARE(counter.dialogs.texts().join(u" | "_s), told.join(u" | "_s));
         QCOMPARE(counter.label("lblnom"), shown);
-        QCOMPARE(counter.window().state().idle(), shown.isEmpty());
+        QCOMPARE(counter.session().state().idle(), shown.isEmpty());
         QCOMPARE(counter.window().search()->text(), shown.isEmpty() ? u"ID="_s + chosen : u"1010001"_s);
     }
 
@@ -483,8 +483,8 @@ private slots:
         // The fault meets the coupon query alone: armed once the member is shown, before the query
         // leaves.
         bool armed = false;
-        QObject::connect(&counter.window().session(), &CounterSession::changed, &counter.window(), [&] {
-            if (!armed && !counter.window().state().idle()) {
+        QObject::connect(&counter.session(), &CounterSession::changed, &counter.window(), [&] {
+            if (!armed && !counter.session().state().idle()) {
                 armed = true;
                 counter.arm(fault);
             }
@@ -493,7 +493,7 @@ private slots:
 
         QCOMPARE(counter.dialogs.texts().join(u" | "_s), told.join(u" | "_s));
         QCOMPARE(counter.label("lblnom"), u"MME Marie DUPONT"_s);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
         QVERIFY(!counter.anycoupon());
     }
 
@@ -605,7 +605,7 @@ private slots:
         QCOMPARE(window.ednumvente()->text(), kept ? u"V-1"_s : QString());
         QCOMPARE(window.edvendeur()->text(), u"AB"_s);
         QVERIFY(window.btnadd()->isEnabled());
-        QVERIFY(!window.state().idle());
+        QVERIFY(!counter.session().state().idle());
         // Actualiser shows the platform's points and keeps what is typed.
         counter.disarm();
         counter.dialogs.clear();
@@ -710,7 +710,7 @@ private slots:
             counter.program->connexion().client().setstalltimeout(30);
         counter.search(u"1010004"_s);
         const QString mobile = counter.label("lblmobile");
-        const QString child = counter.window().state().member().prnenfant(1);
+        const QString child = counter.session().state().member().prnenfant(1);
         bool open = false;
         counter.onform([&](EnrolmentForm& form) {
             form.findChild<QLineEdit*>(u"edmobile"_s)->setText(u"0699999999"_s);
@@ -738,7 +738,7 @@ private slots:
         counter.search(u"1010004"_s);
         QCOMPARE(counter.dialogs.texts(), QStringList());
         QCOMPARE(counter.label("lblmobile"), memberlanded ? u"0699999999"_s : mobile);
-        QCOMPARE(counter.window().state().member().prnenfant(1), childlanded ? u"Zoé"_s : child);
+        QCOMPARE(counter.session().state().member().prnenfant(1), childlanded ? u"Zoé"_s : child);
     }
 
     // The update check: every failure to ask is told with the one message; a reply that is no

@@ -167,7 +167,7 @@ public:
     // The text put into the search box as a paste does, then "Rechercher".
     void lookup(const QString& text)
     {
-        window().setsearchtext(text);
+        window().search()->setText(text);
         window().btsearchClick();
     }
     // The member object of the last member reply, read strictly.
@@ -259,7 +259,7 @@ private slots:
         const int before = membercount(*m_platform);
         Counter counter(*m_platform);
         counter.lookup(u"1010001"_s);
-        const QString id = counter.window().state().currentmemberid();
+        const QString id = counter.session().state().currentmemberid();
         QVERIFY(!id.isEmpty());
 
         for (const MemberBox& box : memberboxes()) {
@@ -397,7 +397,7 @@ private slots:
             QVERIFY2(request.error.isEmpty(), qPrintable(request.error));
 
         // The new member is shown, as the platform holds it.
-        QVERIFY2(!counter.window().state().idle(), qPrintable(counter.dialogs.texts().join(u'|')));
+        QVERIFY2(!counter.session().state().idle(), qPrintable(counter.dialogs.texts().join(u'|')));
         const QJsonObject shown = counter.shownmember();
         for (const MemberBox& box : memberboxes())
             QCOMPARE(ofmember(shown, box), typed.value(box.box));
@@ -446,11 +446,11 @@ private slots:
         Counter counter(*m_platform);
         CounterWindow& window = counter.window();
         counter.lookup(u"1010001"_s);
-        QVERIFY(!window.state().idle());
-        const QString id = window.state().currentmemberid();
+        QVERIFY(!counter.session().state().idle());
+        const QString id = counter.session().state().currentmemberid();
         counter.requests();
 
-        QVERIFY(storeLines(window.state().Produits(), {{value, 1, 2.5, 2.5}}));
+        QVERIFY(storeLines(counter.session().state().Produits(), {{value, 1, 2.5, 2.5}}));
         paste(window.edvendeur(), value);
         paste(window.ednumvente(), value);
         QCOMPARE(window.edvendeur()->text(), value);
@@ -482,7 +482,7 @@ private slots:
         };
         QCOMPARE(sent[0].document, (QJsonObject{{u"AdEvent"_s, event}}));
         // The sale landed: the member was looked up again.
-        QVERIFY(!window.state().idle());
+        QVERIFY(!counter.session().state().idle());
     }
 
 private:

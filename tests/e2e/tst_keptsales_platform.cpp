@@ -180,7 +180,7 @@ private slots:
                 std::make_unique<RunningProgram>(platform, QStringList(), nullptr, work.path()));
             counters.back()->show();
             counters.back()->search(card);
-            QVERIFY(!counters.back()->window().state().idle());
+            QVERIFY(!counters.back()->session().state().idle());
         }
         QVERIFY2(platform.stop(), qPrintable(platform.error()));
 
@@ -196,7 +196,7 @@ private slots:
             QCOMPARE(counter.window().search()->text(), QString());
             QVERIFY(counter.window().search()->hasFocus());
             QCOMPARE(counter.window().addpoint()->text(), QString());
-            QVERIFY(counter.window().state().idle());
+            QVERIFY(counter.session().state().idle());
             QCOMPARE(counter.window().btventesenattente()->text(),
                      n == 0 ? u"1 vente en attente d'envoi"_s : u"%1 ventes en attente d'envoi"_s.arg(n + 1));
             QTRY_VERIFY(counter.window().btventesenattente()->isVisible());
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(counter.dialogs.texts(), (QStringList{Sale::keepquestion(), Sale::notsentmessage()}));
         QCOMPARE(counter.window().addpoint()->text(), u"12"_s);
         QCOMPARE(counter.window().ednumvente()->text(), u"N-1"_s);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
         QVERIFY(!counter.window().btventesenattente()->isVisible());
         QCOMPARE(keptcount(counter.workfolder()), 0);
 
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(told[1], Sale::notsentmessage());
         QCOMPARE(counter.window().addpoint()->text(), u"12"_s);
         QCOMPARE(counter.window().ednumvente()->text(), u"F-1"_s);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
         QVERIFY(!counter.window().btventesenattente()->isVisible());
     }
 

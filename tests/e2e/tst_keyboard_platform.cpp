@@ -116,7 +116,7 @@ QString observe(RunningProgram& counter, const QString& what)
     if (what == u"addpoint"_s)
         return window.addpoint()->text();
     if (what == u"produits"_s)
-        return QString::number(window.state().Produits().size());
+        return QString::number(counter.session().state().Produits().size());
     if (what == u"enfants"_s)
         return QString::number(counter.program->formmember().enfants().rowCount());
     if (what == u"suppression"_s)
@@ -190,8 +190,8 @@ private slots:
 
         Person::type(u"1010001"_s);
         Person::press(Qt::Key_Return);
-        QVERIFY(!window.state().idle());
-        const QString member = window.state().currentmemberid();
+        QVERIFY(!counter.session().state().idle());
+        const QString member = counter.session().state().currentmemberid();
         const QByteArrayList found = counter.sent();
         QVERIFY(inorder(found, refresh));
         QCOMPARE(Person::focus(), window.dbgridproduits());
@@ -252,7 +252,7 @@ private slots:
         Person::press(Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(printed(counter), 1);
         Person::press(Qt::Key_F12);
-        QVERIFY(window.state().idle());
+        QVERIFY(counter.session().state().idle());
         QCOMPARE(window.search()->text(), QString());
         QCOMPARE(Person::focus(), window.search());
         QCOMPARE(counter.sent(), QByteArrayList());

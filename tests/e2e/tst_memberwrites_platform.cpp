@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(count(sent, R"({"FidelityMemberChild" : {"id")"), readable ? 0 : 1);
         // The new member is shown, with its one child.
         QVERIFY(counter.label("lblnom").contains(u"DURAND"_s));
-        QCOMPARE(counter.window().state().member().Getnbenfants(), 1);
-        QCOMPARE(counter.window().state().member().prnenfant(1), u"Léa"_s);
+        QCOMPARE(counter.session().state().member().Getnbenfants(), 1);
+        QCOMPARE(counter.session().state().member().prnenfant(1), u"Léa"_s);
     }
 
     // An enrolment recorded whose reply is lost, and the lookup after it too: the pharmacist is
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(told.at(0), lostreply);
         QVERIFY2(told.at(1).startsWith(u"La plateforme n'a pas confirmé l'adhésion de MME Eloise DURAND"_s),
                  qPrintable(told.at(1)));
-        QVERIFY(counter.window().state().idle());
+        QVERIFY(counter.session().state().idle());
         QTRY_COMPARE(toolbutton(counter, "btaconfirmer")->text(), u"1 adhésion à confirmer"_s);
 
         counter.dialogs.clear();

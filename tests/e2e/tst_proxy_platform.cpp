@@ -222,7 +222,7 @@ private slots:
         counter.program->connexion().client().setproxy(kestrel(proxy));
         counter.show();
         counter.search(u"1010003"_s);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
         QCOMPARE(counter.dialogs.texts(), QStringList());
         // It came through squid.
         const QJsonArray journal = counter.journal();
@@ -238,7 +238,7 @@ private slots:
         sell(counter.window(), u"12"_s, u"P-3"_s);
         QCOMPARE(counter.dialogs.texts(), QStringList{Sale::keepquestion()});
         QCOMPARE(counter.dialogs.shown().front().kind, u"question"_s);
-        QVERIFY(counter.window().state().idle());
+        QVERIFY(counter.session().state().idle());
         QCOMPARE(counter.window().search()->text(), QString());
         QCOMPARE(counter.window().btventesenattente()->text(), u"1 vente en attente d'envoi"_s);
         QTRY_VERIFY(counter.window().btventesenattente()->isVisible());
@@ -254,7 +254,7 @@ private slots:
         QVERIFY2(platform.restart(), qPrintable(platform.error()));
         counter.dialogs.clear();
         counter.search(u"1010003"_s);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
         QTRY_COMPARE_WITH_TIMEOUT(keptcount(counter.workfolder()), 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!counter.window().btventesenattente()->isVisible(), 5000);
         QCOMPARE(points(platform.apiurl(), u"1010003"_s), before + 12);

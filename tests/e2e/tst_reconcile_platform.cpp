@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(counter.window().encours()->text().toInt(), before + 12);
         QCOMPARE(counter.window().addpoint()->text(), QString());
         QCOMPARE(counter.window().ednumvente()->text(), QString());
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
     }
 
     // The sale never reached the platform and its reply is lost: while the platform could still be
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(count(sent, "\"cardnumber\":\"7777001\""), 2);     // the enrolment, the lookup of its card
         QCOMPARE(count(sent, "{\"FidelityMember\" : {\"id\":"), 0); // nothing else to send
         // The new member is shown; one member holds the card.
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
         QVERIFY(counter.window().lblnom()->text().contains(u"DURAND"_s));
         counter.search(u"7777001"_s);
         QCOMPARE(counter.dialogs.texts().size(), 2);

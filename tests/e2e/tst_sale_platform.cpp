@@ -29,7 +29,7 @@ private slots:
         const int before = window.encours()->text().toInt(&number);
         QVERIFY(number);
 
-        SaleLines& produits = window.state().Produits();
+        SaleLines& produits = counter.session().state().Produits();
         QVERIFY(storeLines(produits, {{u"A100"_s, 2, 4.5, 9.0}, {u"B200"_s, 1, 16.8, 16.8}}));
         QCOMPARE(window.addpoint()->text(), u"25,8"_s);
         window.edvendeur()->setText(u"AB"_s);
@@ -38,7 +38,7 @@ private slots:
         window.btnadd()->click();
 
         QVERIFY2(counter.dialogs.texts().isEmpty(), qPrintable(counter.dialogs.texts().join(u'|')));
-        QVERIFY(!window.state().idle());
+        QVERIFY(!counter.session().state().idle());
         QCOMPARE(window.encours()->text(), QString::number(before + 25));
         QCOMPARE(window.findChild<QLabel*>(u"lbldernvente"_s)->text(), today);
         QCOMPARE(window.addpoint()->text(), QString());

@@ -4,6 +4,7 @@
 
 #include "app/LogWindow.h"
 #include "app/Program.h"
+#include "counter/CounterSession.h"
 #include "counter/CounterState.h"
 #include "counter/CounterWindow.h"
 #include "members/EnrolmentForm.h"
@@ -99,9 +100,9 @@ private slots:
         QCOMPARE(modeof(log), 0660);
 
         // A lookup, a saved modification and a sale.
-        window.setsearchtext(u"1010001"_s);
+        window.search()->setText(u"1010001"_s);
         window.btsearchClick();
-        QVERIFY2(!window.state().idle(), qPrintable(dialogs.texts().join(u'|')));
+        QVERIFY2(!program.countersession().state().idle(), qPrintable(dialogs.texts().join(u'|')));
         const auto modify = [&](const QString& mobile) {
             QTimer::singleShot(0, &program, [&program, mobile] {
                 EnrolmentForm& form = program.formmember();
@@ -141,7 +142,7 @@ private slots:
         });
         parameters.exec();
         QCOMPARE(modeof(ini) & 0007, 0);
-        window.setsearchtext(u"1010003"_s);
+        window.search()->setText(u"1010003"_s);
         window.btsearchClick();
 
         QCOMPARE(dialogs.texts().size(), 4);

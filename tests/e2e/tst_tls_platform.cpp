@@ -5,6 +5,7 @@
 
 #include "api/Connection.h"
 #include "app/Program.h"
+#include "counter/CounterSession.h"
 #include "counter/CounterState.h"
 #include "counter/CounterWindow.h"
 #include "platform/Clock.h"
@@ -88,7 +89,7 @@ private slots:
 
         if (accepted) {
             QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'|')));
-            QVERIFY(!window.state().idle());
+            QVERIFY(!program.countersession().state().idle());
             QCOMPARE(window.lblnom()->text(), u"MME Marie DUPONT"_s);
             QVERIFY2(saved.result.envelope.startsWith(u"{\"code\":"_s), qPrintable(saved.result.envelope));
             QVERIFY2(saved.messages.isEmpty(), qPrintable(saved.messages.join(u'|')));
@@ -96,7 +97,7 @@ private slots:
             // The update check, the lookup and a save each fail with the same French text.
             QCOMPARE(dialogs.texts(), (QStringList{u"Erreur Connexion plateforme mise à jour"_s, refused}));
             QCOMPARE(saved.messages, QStringList{u"Erreur technique : "_s + refused});
-            QVERIFY(window.state().idle());
+            QVERIFY(program.countersession().state().idle());
             QVERIFY(!saved.reply.ok);
         }
     }

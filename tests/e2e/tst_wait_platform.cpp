@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(counter.window().search()->text(), u"1010001"_s);
         QCOMPARE(Person::focus(), counter.window().search());
         QVERIFY(!counter.program->formmember().isVisible());
-        QVERIFY(counter.window().state().idle());
+        QVERIFY(counter.session().state().idle());
         QVERIFY(!QApplication::overrideCursor());
         auto* bar = counter.window().findChild<QFrame*>(u"attenteplateforme"_s);
         QVERIFY(!bar || !bar->isVisible());
@@ -83,7 +83,7 @@ private slots:
         platform.admin("DELETE", u"faults"_s);
         counter.search(u"1010001"_s);
         QCOMPARE(counter.dialogs.texts().size(), 1);
-        QVERIFY(!counter.window().state().idle());
+        QVERIFY(!counter.session().state().idle());
     }
 
     // A reply still coming in when the whole request has taken its limit ends as a failure that

@@ -202,7 +202,7 @@ private slots:
         for (const char* name :
              {"lblnom", "lbladresse", "lblmail", "lblmobile", "lblfixe", "encours", "lbldernvente"})
             QVERIFY2(counter.label(name)->text().isEmpty() != filled, name);
-        QTEST(w.state().idle(), "idle");
+        QTEST(counter.session().state().idle(), "idle");
         QTEST(w.focusWidget()->objectName(), "focus");
         // The picture holders are never enabled.
         QVERIFY(!counter.get<QToolButton>("btglyphsearch")->isEnabled());
@@ -229,13 +229,13 @@ private slots:
         QCOMPARE(counter.label("lblfixe")->text(), u"0478000001"_s);
         QCOMPARE(counter.label("lbldernvente")->text(), u"30/11/2026"_s);
         QCOMPARE(w.encours()->text(), u"110"_s);
-        QCOMPARE(w.state().currentmemberid(), u"7"_s);
-        QCOMPARE(w.state().member().Getcardnumber(), u"1010001"_s);
-        QCOMPARE(w.state().member().Getdatenaissance(), u"25121980"_s);
-        QVERIFY(w.state().eventlist().has_value());
-        QCOMPARE(w.state().eventlist()->tojson(),
+        QCOMPARE(counter.session().state().currentmemberid(), u"7"_s);
+        QCOMPARE(counter.session().state().member().Getcardnumber(), u"1010001"_s);
+        QCOMPARE(counter.session().state().member().Getdatenaissance(), u"25121980"_s);
+        QVERIFY(counter.session().state().eventlist().has_value());
+        QCOMPARE(counter.session().state().eventlist()->tojson(),
                  QByteArray(R"({"list":[{"type":"addCA","fvalue":"110","date":"2026-11-30 10:20:30"}]})"));
-        QVERIFY(!w.state().idle());
+        QVERIFY(!counter.session().state().idle());
     }
 
     // A member with eleven children is served: the ten first are loaded, the user is told once,
@@ -258,16 +258,16 @@ private slots:
         QCOMPARE(counter.dialogs.texts(), told);
         QCOMPARE(w.lblnom()->text(), u"MME Marie DUPONT"_s);
         QCOMPARE(w.encours()->text(), u"110"_s);
-        QVERIFY(!w.state().idle());
+        QVERIFY(!counter.session().state().idle());
         QVERIFY(w.btnadd()->isEnabled());
-        QCOMPARE(w.state().member().Getnbenfants(), 10);
-        QCOMPARE(w.state().member().prnenfant(10), u"E10"_s);
+        QCOMPARE(counter.session().state().member().Getnbenfants(), 10);
+        QCOMPARE(counter.session().state().member().prnenfant(10), u"E10"_s);
 
         counter.server.enqueue(CaptureServer::ok(reply));
         Person::click(w.btsearch());
         QCOMPARE(counter.server.requests().size(), 2);
         QCOMPARE(counter.dialogs.texts(), told);
-        QVERIFY(!w.state().idle());
+        QVERIFY(!counter.session().state().idle());
     }
 
     // Labels a reply does not fill keep their text; the rest of the member is loaded over them.
@@ -303,9 +303,9 @@ private slots:
         QTEST(counter.label("lbldernvente")->text(), "lastsale");
         QTEST(counter.label("lbladresse")->text(), "address");
         // The record is loaded anew: the first name the reply lacks is gone from it and the name label.
-        QCOMPARE(w.state().member().Getprenom(), QString());
+        QCOMPARE(counter.session().state().member().Getprenom(), QString());
         QCOMPARE(w.lblnom()->text(), u"  DUPONT"_s);
-        QTEST(w.state().eventlist().has_value(), "event");
+        QTEST(counter.session().state().eventlist().has_value(), "event");
     }
 
     // A list of three, in surname then first-name order, one chosen; it is then looked up by its id.
@@ -364,7 +364,7 @@ private slots:
                  (QStringList{head + u"\"name_starts_with\":\"DUPONT\"}}"_s, head + u"\"id\":\"31\"}}"_s}));
         QVERIFY(counter.dialogs.texts().isEmpty());
         QCOMPARE(w.search()->text(), u"1010002"_s);
-        QCOMPARE(w.state().currentmemberid(), u"31"_s);
+        QCOMPARE(counter.session().state().currentmemberid(), u"31"_s);
         QCOMPARE(w.btsearch()->text(), u"Actualiser"_s);
         QCOMPARE(counter.listeMembre().rowCount(), 0);
         QVERIFY(!counter.choice->isVisible());
@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(w.search()->text(), QString());
         QCOMPARE(counter.listeMembre().rowCount(), 0);
         QVERIFY(counter.dialogs.texts().isEmpty());
-        QVERIFY(w.state().idle());
+        QVERIFY(counter.session().state().idle());
     }
 
     // A lookup that fails leaves the window as it was; only the coupon cells were emptied.
@@ -498,10 +498,10 @@ private slots:
             kinds << shown.kind;
         QTEST(kinds, "kinds");
         QTEST(counter.dialogs.texts(), "texts");
-        QVERIFY(!w.state().idle());
+        QVERIFY(!counter.session().state().idle());
         QCOMPARE(w.btsearch()->text(), u"Actualiser"_s);
         QCOMPARE(w.lblnom()->text(), u"MME Marie DUPONT"_s);
-        QCOMPARE(w.state().currentmemberid(), u"7"_s);
+        QCOMPARE(counter.session().state().currentmemberid(), u"7"_s);
         QCOMPARE(w.addpoint()->text(), u"12,5"_s);
         QCOMPARE(w.listecoupons()->item(0, 1)->text(), QString());
         QCOMPARE(w.listecoupons()->rowCount(), 2);
@@ -512,7 +512,7 @@ private slots:
     void proxyRefusedPasswordIsSaidInFrench()
     {
         Counter counter;
-        counter.window->context().client.client().setproxy(
+        counter.session().context().client.client().setproxy(
             {u"127.0.0.1"_s, counter.server.port(), u"PROXYUS"_s, u"abcd1234"_s});
         counter.server.enqueue(CaptureServer::status(
             "HTTP/1.1 407 Proxy Authentication Required",
@@ -526,7 +526,7 @@ private slots:
                          "plateforme."_s,
                          u"Erreur Accés Serveur Gestionnaire Fidélité : 407 HTTP/1.1 407 Proxy "
                          "Authentication Required"_s}));
-        QVERIFY(counter.window->state().idle());
+        QVERIFY(counter.session().state().idle());
     }
 
     void transportFailureIsOneErrorBox()
@@ -539,7 +539,7 @@ private slots:
         QVERIFY(!counter.dialogs.shown().front().text.isEmpty());
         // The request line went to the reply buffer before sending; the failed post left it there.
         QVERIFY(counter.buffer().text().endsWith(head + u"\"cardnumber\":\"1010001\"}}"_s));
-        QVERIFY(counter.window->state().idle());
+        QVERIFY(counter.session().state().idle());
     }
 
     void searchTextRules()
@@ -574,7 +574,7 @@ private slots:
         Counter counter;
         CounterWindow& w = *counter.window;
         counter.showmember();
-        QVERIFY(storeLines(w.state().Produits(), {{u"A100"_s, 2, 4.5, 9.0}}));
+        QVERIFY(storeLines(counter.session().state().Produits(), {{u"A100"_s, 2, 4.5, 9.0}}));
         w.addpoint()->setText(amount);
         w.edvendeur()->setText(u"AB"_s);
         w.ednumvente()->setText(u"V12"_s);
@@ -588,21 +588,21 @@ private slots:
             QCOMPARE(w.lblnom()->text(), u"MME Marie DUPONT"_s);
             QCOMPARE(w.addpoint()->text(), amount);
             QCOMPARE(w.search()->text(), u"1010001"_s);
-            QCOMPARE(w.state().Produits().size(), 1);
-            QVERIFY(!w.state().idle());
+            QCOMPARE(counter.session().state().Produits().size(), 1);
+            QVERIFY(!counter.session().state().idle());
             return;
         }
         QCOMPARE(w.search()->text(), QString());
         QCOMPARE(w.focusWidget(), w.search());
-        QVERIFY(w.state().idle());
+        QVERIFY(counter.session().state().idle());
         QCOMPARE(w.lblnom()->text(), QString());
         QCOMPARE(w.addpoint()->text(), QString());
         QCOMPARE(w.edvendeur()->text(), u"AB"_s);
         QCOMPARE(w.ednumvente()->text(), QString());
-        QCOMPARE(w.state().Produits().size(), 0);
-        QCOMPARE(w.state().member().Getcardnumber(), QString());
+        QCOMPARE(counter.session().state().Produits().size(), 0);
+        QCOMPARE(counter.session().state().member().Getcardnumber(), QString());
         // The reset keeps the member id; only the next lookup replaces it.
-        QCOMPARE(w.state().currentmemberid(), u"7"_s);
+        QCOMPARE(counter.session().state().currentmemberid(), u"7"_s);
         QCOMPARE(w.listecoupons()->rowCount(), 2);
         QCOMPARE(w.listecoupons()->item(1, 1)->text(), QString());
         QVERIFY(!w.listecoupons()->isEnabled());
@@ -614,7 +614,7 @@ private slots:
         Counter counter;
         CounterWindow& w = *counter.window;
         counter.showmember();
-        QVERIFY(storeLines(w.state().Produits(), {{u"A100"_s, 2, 4.5, 9.0}}));
+        QVERIFY(storeLines(counter.session().state().Produits(), {{u"A100"_s, 2, 4.5, 9.0}}));
         w.addpoint()->setText(u"25,8"_s);
         w.edvendeur()->setText(u"AB"_s);
         w.ednumvente()->setText(u"V12"_s);
@@ -627,7 +627,7 @@ private slots:
         QCOMPARE(w.addpoint()->text(), u"25,8"_s);
         QCOMPARE(w.edvendeur()->text(), u"AB"_s);
         QCOMPARE(w.ednumvente()->text(), u"V12"_s);
-        QCOMPARE(w.state().Produits().size(), 1);
+        QCOMPARE(counter.session().state().Produits().size(), 1);
     }
 
     void couponQueryFollowsAMemberShown_data()
@@ -644,8 +644,9 @@ private slots:
         CounterWindow& w = *counter.window;
         // The window as each request reaches the server: the coupon query is the second.
         QList<bool> shown;
-        QObject::connect(&counter.server, &CaptureServer::requestreceived, &counter.server,
-                         [&] { shown.append(!w.state().idle() && w.btsearch()->text() == u"Actualiser"_s); });
+        QObject::connect(&counter.server, &CaptureServer::requestreceived, &counter.server, [&] {
+            shown.append(!counter.session().state().idle() && w.btsearch()->text() == u"Actualiser"_s);
+        });
         counter.showmember();
         const int queries = int(shown.size()) - 1;
         QTEST(queries, "queries");
@@ -668,7 +669,7 @@ private slots:
             (QStringList{
                 u"HTTP/1.1 503 Service Unavailable occupé "_s,
                 u"Erreur Accés Serveur Gestionnaire Fidélité : 503 HTTP/1.1 503 Service Unavailable"_s}));
-        QVERIFY(!counter.window->state().idle());
+        QVERIFY(!counter.session().state().idle());
     }
 
     // The points ticket carries the member as shown and the points as `encours` shows them; before
@@ -693,7 +694,7 @@ private slots:
         QFETCH(bool, member);
         Counter counter;
         RecordingReportOutput output;
-        counter.window->setreportoutput(&output);
+        counter.session().setreportoutput(&output);
         if (member)
             counter.showmember();
         QVERIFY(counter.window->btnprintpoints()->isEnabled());

@@ -309,7 +309,7 @@ private slots:
     {
         Counter counter;
         RecordingReportOutput output;
-        counter.window->setreportoutput(&output);
+        counter.session().setreportoutput(&output);
         counter.showmember(list({small, big}));
         counter.doubleclick(0, Coupons::Print);
         counter.doubleclick(1, Coupons::Print);
@@ -383,7 +383,7 @@ private slots:
                      QByteArray(R"(json_data={"Sent":{"id":"12","status2":true,)"
                                 R"("dateUpdateStatus2":"2026-12-01 09:30:00"}})"));
         // The member stays shown with the coupons as the platform now lists them.
-        QVERIFY(!counter.window->state().idle());
+        QVERIFY(!counter.session().state().idle());
         QCOMPARE(counter.grid->rowCount(), 1);
         QCOMPARE(counter.row(0), bigrow);
     }
@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(counter.dialogs.shown().first().text, u"Valeur 'endDate' introuvable"_s);
         QCOMPARE(counter.row(0), smallrow);
         QCOMPARE(counter.row(1), emptyrow);
-        QVERIFY(!counter.window->state().idle());
+        QVERIFY(!counter.session().state().idle());
     }
 
     // Nothing is filled; a reply that cannot be read is said, so it does not pass for "no coupon".
@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(counter.grid->rowCount(), 2);
         QCOMPARE(counter.row(0), emptyrow);
         QCOMPARE(counter.dialogs.texts(), told);
-        QVERIFY(!counter.window->state().idle());
+        QVERIFY(!counter.session().state().idle());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ScriptedDialogs.h"
 
 #include "app/Program.h"
+#include "counter/CounterSession.h"
 #include "counter/CounterState.h"
 #include "counter/CounterWindow.h"
 #include "counter/SaleLines.h"
@@ -289,7 +290,7 @@ private slots:
         QTRY_VERIFY(counter.isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), counter.dbgridproduits());
         QTest::keyClick(counter.windowHandle(), Qt::Key_A, Qt::NoModifier);
-        QCOMPARE(counter.state().Produits().size(), 1);
+        QCOMPARE(f.program->countersession().state().Produits().size(), 1);
     }
 
     // The window opens on its list, also after the keyboard was left on "Annuler", and Escape

@@ -40,7 +40,7 @@ public:
         window->btsearchClick();
         QCOMPARE(window->lblnom()->text().isEmpty(), false);
     }
-    SaleLines& produits() { return window->state().Produits(); }
+    SaleLines& produits() { return session().state().Produits(); }
     // The grid's cell of a field of a line, and what it shows.
     QModelIndex at(int row, Field field) const
     {

@@ -208,7 +208,7 @@ private:
     QString broken()
     {
         CounterWindow& window = m_counter.window();
-        SaleLines& produits = window.state().Produits();
+        SaleLines& produits = m_counter.session().state().Produits();
         if (produits.changing())
             return u"la table des produits est restée au milieu d'un changement (pas %1)"_s.arg(m_done);
         if (produits.size() != 0 && !window.dbgridproduits()->isEnabled())

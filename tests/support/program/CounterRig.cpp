@@ -22,10 +22,12 @@ CounterRig::CounterRig(const QStringList& switches, const QString& idpharma)
     values.url = server.url(QStringLiteral("/apiv1/webapi.do"));
     m_settings.write(values);
     m_settings.setauthorization(m_client.client());
-    window = std::make_unique<CounterWindow>(
-        CounterWindow::Context{m_client, m_buffer, m_settings, dialogs, shell, m_clock, m_switches});
+    m_session = std::make_unique<CounterSession>(
+        CounterSession::Context{m_client, m_buffer, m_settings, dialogs, m_clock, m_switches.nocoupon()});
+    window = std::make_unique<CounterWindow>(*m_session, CounterWindow::Context{m_settings, dialogs, shell});
     choice = std::make_unique<MemberChoiceDialog>(m_dm.listeMembre(), window.get());
-    window->setchoixmembre(choice.get());
+    m_session->setchooser(
+        [dialog = choice.get()](const std::vector<QStringList>& rows) { return dialog->choose(rows); });
     window->show();
     // In front with the keyboard, as the counter is when the pharmacist starts.
     window->activateWindow();
@@ -37,6 +39,7 @@ CounterRig::~CounterRig()
     // The window and its dialog go first, while what they work with is still there.
     choice.reset();
     window.reset();
+    m_session.reset();
 }
 
 QLabel* CounterRig::label(const char* name) const

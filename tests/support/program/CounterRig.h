@@ -7,6 +7,7 @@
 
 #include "api/CounterClient.h"
 #include "api/ReplyBuffer.h"
+#include "counter/CounterSession.h"
 #include "counter/CounterWindow.h"
 #include "data/DataModule.h"
 #include "settings/Settings.h"
@@ -48,6 +49,8 @@ public:
     QByteArrayList methods() const;
     MemoryTable& listeMembre();
     ReplyBuffer& buffer() { return m_buffer; }
+    // The counter's flows, which the window shows.
+    CounterSession& session() { return *m_session; }
 
     CaptureServer server;
     ScriptedDialogs dialogs;
@@ -63,4 +66,5 @@ private:
     Settings m_settings;
     CounterClient m_client;
     DataModule m_dm;
+    std::unique_ptr<CounterSession> m_session;
 };

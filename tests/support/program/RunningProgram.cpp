@@ -37,6 +37,11 @@ RunningProgram::~RunningProgram()
     program.reset();
 }
 
+CounterSession& RunningProgram::session()
+{
+    return program->countersession();
+}
+
 CounterWindow& RunningProgram::window()
 {
     return program->counterwindow();

@@ -5,6 +5,7 @@
 #include "ScriptedDialogs.h"
 
 #include "app/Program.h"
+#include "counter/CounterSession.h"
 #include "platform/Clock.h"
 
 #include <QByteArrayList>
@@ -35,6 +36,8 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     CounterWindow& window();
+    // The counter's flows, which the counter window shows.
+    CounterSession& session();
     // Shows the counter window and waits until it has the keyboard.
     void show();
     // Clicks into the search field, types the text over it (a card number, a name) and presses
