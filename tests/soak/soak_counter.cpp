@@ -217,10 +217,9 @@ private:
             return;
         }
         const Coupons::Coupon coupon = usable.at(m_random.bounded(quint32(usable.size())));
+        // The use reads the member again itself, as the window shows it.
         call(u"coupon"_s, {{u"coupon"_s, coupon.id}, {u"value"_s, coupon.value}},
              [&] { return m_session.useCoupon(coupon); });
-        // The window looks the member up again after the messages.
-        call(u"refresh"_s, {}, [this] { return m_session.refresh(); });
     }
 
     // Now and then the pharmacist opens the kept sales and deletes one.
