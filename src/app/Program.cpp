@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTranslator>
 #include <exception>
@@ -69,7 +70,8 @@ Program::Program(const Switches& switches, Dialogs& dialogs, Shell& shell, Clock
         m_formmember->setpharmacie([this] { return m_settings.getpharmacie(); });
         m_memberediting = std::make_unique<MemberEditing>(*m_countersession, *m_formmember);
         connect(m_counterWindow.get(), &CounterWindow::adhesionrequested, this, [this] {
-            m_counterWindow->showoutcome(m_memberediting->adhesion(m_counterWindow->seller()));
+            m_counterWindow->showoutcome(
+                m_memberediting->adhesion(m_counterWindow->seller(), m_counterWindow->search()->text()));
         });
         connect(m_counterWindow.get(), &CounterWindow::modificationrequested, this,
                 [this] { m_memberediting->modification(m_counterWindow->seller()); });

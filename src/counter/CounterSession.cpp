@@ -87,30 +87,30 @@ bool CounterSession::idle() const
     return m_state->idle();
 }
 
-void CounterSession::setsearchtext(const QString& text)
+void CounterSession::searchEdited()
 {
     const Flow flow(*this);
-    if (m_shown.search == text)
-        return;
-    m_shown.search = text;
     searchChange();
     touched();
 }
 
-void CounterSession::setamount(const QString& text)
+void CounterSession::settyped(TypedText& typed, const QString& text)
 {
-    m_shown.amount = text;
+    typed.text = text;
+    ++typed.serial;
+    touched();
 }
 
-void CounterSession::setnumber(const QString& text)
+void CounterSession::setsearch(const QString& text)
 {
-    m_shown.number = text;
+    if (m_shown.search.text == text)
+        return;
+    settyped(m_shown.search, text);
+    searchChange();
 }
 
 void CounterSession::searchChange()
 {
-    if (m_keepmember)
-        return;
     m_shown.sale = false;
     m_shown.addten = false;
     if (!m_state->idle()) {
@@ -131,8 +131,10 @@ void CounterSession::resetcounter()
     for (Coupons::Coupon& coupon : m_shown.coupons)
         coupon = Coupons::Coupon();
     for (QString* text : {&m_shown.points, &m_shown.name, &m_shown.address, &m_shown.mobile, &m_shown.mail,
-                          &m_shown.landline, &m_shown.amount, &m_shown.lastsale, &m_shown.number})
+                          &m_shown.landline, &m_shown.lastsale})
         text->clear();
+    settyped(m_shown.amount, QString());
+    settyped(m_shown.number, QString());
     m_shown.products = false;
     m_shown.coupongrid = false;
     m_shown.amountfield = true;
@@ -168,10 +170,8 @@ void CounterSession::refreshmember()
     m_shown.mail = member.Getemail();
     m_shown.mobile = member.Getmobile();
     m_shown.landline = member.Getfixe();
-    m_keepmember = true;
-    setsearchtext(member.Getcardnumber());
-    m_keepmember = false;
-    touched();
+    // The member stays shown: its card number is no change of the search text.
+    settyped(m_shown.search, member.Getcardnumber());
 }
 
 Tickets::Member CounterSession::shownmember() const
@@ -182,7 +182,7 @@ Tickets::Member CounterSession::shownmember() const
 
 CounterOutcome CounterSession::refresh()
 {
-    return lookup(m_shown.search);
+    return lookup(m_shown.search.text);
 }
 
 CounterOutcome CounterSession::lookup(const QString& text)
@@ -225,7 +225,7 @@ void CounterSession::runlookup(const QString& text, CounterOutcome& outcome)
         outcome.inform(Lookup::tooshortmessage());
         return;
     }
-    setsearchtext(plan.text);
+    setsearch(plan.text);
     clearcoupons();
     m_context.buffer.appendline(plan.line);
     outcome.sent.append(plan.line);
@@ -259,17 +259,18 @@ void CounterSession::chooseamong(const std::vector<QStringList>& rows, CounterOu
 {
     touched();
     const std::optional<QString> id = m_chooser ? m_chooser(rows) : std::nullopt;
-    setsearchtext(id ? u"ID="_s + *id : QString());
+    const QString chosen = id ? u"ID="_s + *id : QString();
+    setsearch(chosen);
     // The member chosen is looked up again by its id, and loaded.
-    if (!m_shown.search.isEmpty())
-        runlookup(m_shown.search, outcome);
+    if (!chosen.isEmpty())
+        runlookup(chosen, outcome);
 }
 
 void CounterSession::loadmember(const JsonValue& member, const QDateTime& asked, CounterOutcome& outcome)
 {
     // Each step keeps at once what it read: a load that stops keeps what it has shown so far.
     const QString previousid = m_state->currentmemberid();
-    setsearchtext(gettext(member, u"cardnumber"_s));
+    setsearch(gettext(member, u"cardnumber"_s));
     m_shown.points = gettext(member, u"nbPoint"_s);
     m_state->setcurrentmemberid(gettext(member, u"id"_s));
     m_state->member().fromjson(member);
@@ -314,7 +315,7 @@ void CounterSession::loadmember(const JsonValue& member, const QDateTime& asked,
 
 void CounterSession::querycoupons()
 {
-    if (m_shown.search.isEmpty())
+    if (m_shown.search.text.isEmpty())
         return;
     const QString line = Coupons::queryline(m_context.settings.idpharma(), m_state->currentmemberid(),
                                             nowtext(m_context.clock));
@@ -420,8 +421,8 @@ void CounterSession::letgotyped()
 
 void CounterSession::clearsaleinputs()
 {
-    m_shown.amount.clear();
-    m_shown.number.clear();
+    settyped(m_shown.amount, QString());
+    settyped(m_shown.number, QString());
     m_state->Produits().clear();
     m_typedsale.reset();
 }
@@ -504,12 +505,13 @@ CounterOutcome CounterSession::validate(const SaleInput& input, const std::funct
     if (m_state->idle() || !storelines)
         return sale(input);
     CounterOutcome outcome;
+    const quint64 amountbefore = m_shown.amount.serial;
     if (!storelines())
         return outcome;
-    // The amount the stored lines give now is not the one the pharmacist validated.
-    if (m_shown.amount != input.amount) {
+    // The amount the lines stored now give is not the one the pharmacist validated.
+    if (m_shown.amount.serial != amountbefore && m_shown.amount.text != input.amount) {
         outcome.result = CounterOutcome::Result::Nothing;
-        outcome.inform(Sale::amountchangedmessage(m_shown.amount));
+        outcome.inform(Sale::amountchangedmessage(m_shown.amount.text));
         touched();
         return outcome;
     }
@@ -525,8 +527,6 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
         outcome.inform(Sale::nomembermessage());
         return outcome;
     }
-    m_shown.number = input.number;
-    m_shown.amount = input.amount;
     const QString amount = input.amount;
     if (Sale::isempty(amount)) {
         outcome.inform(Sale::invalidmessage());
@@ -539,8 +539,7 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
         return outcome;
     case Sale::Check::Incorrect:
         outcome.inform(Sale::incorrectmessage());
-        m_shown.amount = u"0"_s;
-        touched();
+        settyped(m_shown.amount, u"0"_s);
         return outcome;
     case Sale::Check::Confirm:
         if (!m_context.dialogs.warning(Sale::confirmmessage()))
@@ -702,7 +701,7 @@ bool CounterSession::keep(qint64 id, CounterOutcome& outcome)
     // The next customer: the sale is no longer the counter's.
     outcome.result = CounterOutcome::Result::Kept;
     resetcounter();
-    setsearchtext(QString());
+    emptysearch();
     refreshkept();
     touched();
     return true;
@@ -818,42 +817,47 @@ void CounterSession::pointsTicket()
         m_tickets.printpoints(shownmember(), m_shown.points, *m_reportoutput);
 }
 
-bool CounterSession::mayclose()
+bool CounterSession::mayclose(const QString& amount)
 {
     if (m_state->idle())
         return true;
-    if (m_shown.amount.isEmpty() && !m_state->Produits().anytyped())
+    if (amount.isEmpty() && !m_state->Produits().anytyped())
         return true;
     return m_context.dialogs.question(Sale::cancelquestion());
 }
 
-bool CounterSession::nextCustomer()
+bool CounterSession::nextCustomer(const QString& amount)
 {
     const Flow flow(*this);
-    if (!m_shown.amount.isEmpty() && !m_context.dialogs.question(Sale::cancelquestion()))
+    if (!amount.isEmpty() && !m_context.dialogs.question(Sale::cancelquestion()))
         return false;
     resetcounter();
-    setsearchtext(QString());
-    touched();
+    emptysearch();
     return true;
 }
 
-CounterOutcome CounterSession::addTen()
+void CounterSession::emptysearch()
+{
+    // An emptied search text leaves the member, as an edit does; the field is emptied whatever
+    // was typed in it.
+    if (!m_shown.search.text.isEmpty())
+        searchChange();
+    settyped(m_shown.search, QString());
+}
+
+CounterOutcome CounterSession::addTen(const QString& amount)
 {
     const Flow flow(*this);
     CounterOutcome outcome;
-    if (const std::optional<QString> raised = Sale::addten(m_shown.amount)) {
-        m_shown.amount = *raised;
-        touched();
-    } else {
-        outcome.fail(Sale::conversionmessage(m_shown.amount));
-    }
+    if (const std::optional<QString> raised = Sale::addten(amount))
+        settyped(m_shown.amount, *raised);
+    else
+        outcome.fail(Sale::conversionmessage(amount));
     return outcome;
 }
 
 void CounterSession::amountfromlines()
 {
     const Flow flow(*this);
-    m_shown.amount = Sale::amountfromlines(m_state->Produits().stored());
-    touched();
+    settyped(m_shown.amount, Sale::amountfromlines(m_state->Produits().stored()));
 }

@@ -86,7 +86,8 @@ public:
     // The lookup of a search text ("Chercher", "Rechercher", "Actualiser"): a member found is
     // loaded and shown, with its coupons; a list is offered to the chooser.
     CounterOutcome lookup(const QString& text);
-    // The same lookup with the search text shown.
+    // The same lookup with the search text the session last showed: the card number of the member
+    // shown (an edit of the search text leaves the member).
     CounterOutcome refresh();
     // Checks the amount, sends the sale as an "addCA" event, and after a sale the platform
     // accepted resets and looks the member up again. A sale that did not land keeps every input
@@ -107,20 +108,18 @@ public:
     bool couponTicket(const Coupons::Coupon& coupon);
     // The points ticket of the member shown, with the points as shown.
     void pointsTicket();
-    // "Client Suivant": after confirmation when an amount is typed, the counter is reset and the
-    // search text emptied. False when the pharmacist kept the sale being typed.
-    bool nextCustomer();
-    // Before the counter closes: while a member is shown with an amount or product lines typed,
-    // asks "Annuler la saisie en cours" as "Client Suivant" does. False when the pharmacist keeps
-    // the sale being typed.
-    bool mayclose();
-    // "10 Points": the amount plus 10; an empty amount stays empty.
-    CounterOutcome addTen();
+    // "Client Suivant" with the amount typed: after confirmation when there is one, the counter is
+    // reset and the search text emptied. False when the pharmacist kept the sale being typed.
+    bool nextCustomer(const QString& amount);
+    // Before the counter closes, with the amount typed: while a member is shown with an amount or
+    // product lines typed, asks "Annuler la saisie en cours" as "Client Suivant" does. False when
+    // the pharmacist keeps the sale being typed.
+    bool mayclose(const QString& amount);
+    // "10 Points": the amount typed plus 10; an empty amount stays empty.
+    CounterOutcome addTen(const QString& amount);
 
-    // The texts the pharmacist types, as they change.
-    void setsearchtext(const QString& text);
-    void setamount(const QString& text);
-    void setnumber(const QString& text);
+    // The pharmacist edited the search text: the sale buttons go off and a shown member is left.
+    void searchEdited();
 
     // Shows the current member record again after the enrolment form edited it; the member stays
     // shown and the search text becomes its card number.
@@ -152,6 +151,11 @@ private:
     void amountfromlines();
     // Search text change: sale buttons off; a shown member is left (reset, idle).
     void searchChange();
+    // The session puts a text into a typed field.
+    void settyped(TypedText& typed, const QString& text);
+    // The session puts a search text: another text than the one it last put is a change of the
+    // search text.
+    void setsearch(const QString& text);
     void entermember();
     // The lookup's steps; failures are raised and told by lookup().
     void runlookup(const QString& text, CounterOutcome& outcome);
@@ -185,6 +189,8 @@ private:
     void letgotyped();
     // Empties what was typed for a sale: amount, sale number, product lines.
     void clearsaleinputs();
+    // Empties the search text after a reset: the next customer.
+    void emptysearch();
 
     Context m_context;
     CounterState* m_state;
@@ -212,7 +218,6 @@ private:
     QSet<QString> m_confirmingcoupons;
     // The outcome of the lookup running, which the coupon query reports to.
     CounterOutcome* m_recording = nullptr;
-    bool m_keepmember = false;
     // The flows running, and whether they changed what is shown.
     int m_flows = 0;
     bool m_touched = false;

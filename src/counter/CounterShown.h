@@ -3,14 +3,25 @@
 #include "counter/Coupons.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <vector>
 
+// A text the pharmacist types, as the session last set it (emptied after a sale, the card number
+// after a lookup, the amount from the product lines…). The field holds what is typed; the window
+// puts `text` into it only when `serial` has moved since it last did, so that a paint never
+// overwrites what is being typed.
+struct TypedText
+{
+    QString text;
+    quint64 serial = 0;
+};
+
 // Everything the counter window shows of the customer at the counter, as values: the session
-// changes it, the window paints it and sends back what the pharmacist types. Texts are exactly
-// those of the controls named beside them.
+// changes it, the window paints it. What the pharmacist types stays in the fields and is handed to
+// the flows that need it. Texts are exactly those of the controls named beside them.
 struct CounterShown
 {
-    QString search;   // search
+    TypedText search; // search
     QString name;     // lblnom: civility, first name and name
     QString address;  // lbladresse
     QString mail;     // lblmail
@@ -18,8 +29,8 @@ struct CounterShown
     QString landline; // lblfixe
     QString lastsale; // lbldernvente, dd/mm/yyyy
     QString points;   // encours
-    QString amount;   // addpoint
-    QString number;   // ednumvente
+    TypedText amount; // addpoint
+    TypedText number; // ednumvente
     // One per row of listecoupons; a row without a coupon is empty. Two empty rows at first.
     std::vector<Coupons::Coupon> coupons = std::vector<Coupons::Coupon>(2);
 

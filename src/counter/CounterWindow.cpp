@@ -178,12 +178,10 @@ CounterWindow::CounterWindow(CounterSession& session, const Context& context, QW
     m_coupons->setusecoupon([this](const Coupons::Coupon& coupon) { usecoupon(coupon); });
     m_coupons->setprintcoupon([this](const Coupons::Coupon& coupon) { m_session.couponTicket(coupon); });
 
-    // What the pharmacist types goes to the session as it changes; what the session shows is
-    // painted at once.
+    // What the pharmacist types stays in the fields and goes to the flow that needs it; an edit of
+    // the search text leaves the member shown. What the session shows is painted at once.
     connect(&m_session, &CounterSession::changed, this, &CounterWindow::render);
-    connect(m_search, &QLineEdit::textChanged, &m_session, &CounterSession::setsearchtext);
-    connect(m_addpoint, &QLineEdit::textChanged, &m_session, &CounterSession::setamount);
-    connect(m_ednumvente, &QLineEdit::textChanged, &m_session, &CounterSession::setnumber);
+    connect(m_search, &QLineEdit::textEdited, &m_session, &CounterSession::searchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (!m_search->text().isEmpty())
             btsearchClick();
@@ -609,7 +607,14 @@ void CounterWindow::render()
         if (widget->text() != text)
             widget->setText(text);
     };
-    settext(m_search, shown.search);
+    // A typed text goes into its field only when the session set it since the last paint.
+    const auto settyped = [&settext](QLineEdit* field, const TypedText& typed, quint64& serial) {
+        if (typed.serial == serial)
+            return;
+        serial = typed.serial;
+        settext(field, typed.text);
+    };
+    settyped(m_search, shown.search, m_searchserial);
     settext(m_lblnom, shown.name);
     settext(m_lbladresse, shown.address);
     settext(m_lblmail, shown.mail);
@@ -617,8 +622,8 @@ void CounterWindow::render()
     settext(m_lblfixe, shown.landline);
     settext(m_lbldernvente, shown.lastsale);
     settext(m_encours, shown.points);
-    settext(m_addpoint, shown.amount);
-    settext(m_ednumvente, shown.number);
+    settyped(m_addpoint, shown.amount, m_amountserial);
+    settyped(m_ednumvente, shown.number, m_numberserial);
     m_coupons->show(shown.coupons);
 
     settext(m_btsearch, shown.searchcaption);
@@ -672,7 +677,7 @@ void CounterWindow::btsearchClick()
 
 void CounterWindow::nextCustomer()
 {
-    if (m_session.nextCustomer())
+    if (m_session.nextCustomer(m_addpoint->text()))
         m_search->setFocus();
 }
 
@@ -688,7 +693,7 @@ void CounterWindow::usecoupon(const Coupons::Coupon& coupon)
 
 void CounterWindow::add10ptsClick()
 {
-    showoutcome(m_session.addTen());
+    showoutcome(m_session.addTen(m_addpoint->text()));
 }
 
 void CounterWindow::validatesale()
@@ -925,7 +930,7 @@ void CounterWindow::closeEvent(QCloseEvent* event)
 {
     // A cell still being typed counts as typed.
     GridEditing::commit(*m_dbgridproduits);
-    if (!m_session.mayclose()) {
+    if (!m_session.mayclose(m_addpoint->text())) {
         event->ignore();
         return;
     }

@@ -176,4 +176,8 @@ private:
     QToolButton* m_btaconfirmer = nullptr;
     QAction* m_confirmaction = nullptr;
     QList<QToolButton*> m_toolbuttons;
+    // The serials of the typed texts the session set that the fields show.
+    quint64 m_searchserial = 0;
+    quint64 m_amountserial = 0;
+    quint64 m_numberserial = 0;
 };

@@ -8,11 +8,11 @@ MemberEditing::MemberEditing(CounterSession& counter, MemberEditor& form) : m_co
 {
 }
 
-CounterOutcome MemberEditing::adhesion(const QString& seller)
+CounterOutcome MemberEditing::adhesion(const QString& seller, const QString& search)
 {
     if (m_form.execute(m_counter.state().member(), SaveMode::Create, seller))
         return m_counter.lookup(QStringLiteral("ID=") + m_form.edited().Getid());
-    return m_counter.refresh();
+    return m_counter.lookup(search);
 }
 
 void MemberEditing::modification(const QString& seller)

@@ -143,6 +143,34 @@ private:
 public:
     ScriptedDialogs dialogs;
     CounterSession session;
+
+    // A typed field as the counter window holds it: what the test typed, or what the session last
+    // put there.
+    class Field
+    {
+    public:
+        explicit Field(const TypedText& shown) : m_shown(shown) {}
+        const QString& value()
+        {
+            if (m_shown.serial != m_serial) {
+                m_serial = m_shown.serial;
+                m_text = m_shown.text;
+            }
+            return m_text;
+        }
+        void type(const QString& text)
+        {
+            value();
+            m_text = text;
+        }
+
+    private:
+        const TypedText& m_shown;
+        QString m_text;
+        quint64 m_serial = 0;
+    };
+    Field amount{session.shown().amount};
+    Field number{session.shown().number};
 };
 
 // Abandons the wait for the reply running, as Échap does, `ms` from now.
@@ -183,7 +211,7 @@ private slots:
         QCOMPARE(found.sent.size(), 2); // the member, then its coupons
         QCOMPARE(found.sent, rig.received());
         QVERIFY(!session.idle());
-        QCOMPARE(session.shown().search, u"1010001"_s);
+        QCOMPARE(session.shown().search.text, u"1010001"_s);
         QCOMPARE(session.shown().searchcaption, u"Actualiser"_s);
         QVERIFY(!session.shown().name.isEmpty());
         bool number = false;
@@ -195,9 +223,9 @@ private slots:
         // The sale of two product lines, the amount from the lines.
         SaleLines& produits = session.state().Produits();
         QVERIFY(storeLines(produits, {{u"A100"_s, 2, 4.5, 9.0}, {u"B200"_s, 1, 16.8, 16.8}}));
-        QCOMPARE(session.shown().amount, u"25,8"_s);
-        session.setnumber(u"V-2026-1"_s);
-        const CounterOutcome sold = session.sale({u"AB"_s, u"V-2026-1"_s, session.shown().amount});
+        QCOMPARE(rig.amount.value(), u"25,8"_s);
+        rig.number.type(u"V-2026-1"_s);
+        const CounterOutcome sold = session.sale({u"AB"_s, rig.number.value(), rig.amount.value()});
         QCOMPARE(sold.result, CounterOutcome::Result::Done);
         QVERIFY2(sold.told.empty(), qPrintable(sold.texts().join(u'|')));
         QCOMPARE(sold.sent.size(), 3); // the sale, then the member and its coupons again
@@ -205,8 +233,8 @@ private slots:
         QVERIFY(sold.sent.first().contains(u"A100"_s) && sold.sent.first().contains(u"B200"_s));
         QCOMPARE(Rig::trimmed(sold.sent), Rig::trimmed(rig.received()));
         QCOMPARE(session.shown().points, QString::number(before + 25));
-        QCOMPARE(session.shown().amount, QString());
-        QCOMPARE(session.shown().number, QString());
+        QCOMPARE(rig.amount.value(), QString());
+        QCOMPARE(rig.number.value(), QString());
         QCOMPARE(produits.size(), 0);
         QVERIFY(!session.idle());
 
@@ -256,9 +284,10 @@ private slots:
 
         const CounterOutcome invalid = session.sale({u"AB"_s, u"1"_s, u"0"_s});
         QCOMPARE(invalid.texts(), QStringList{Sale::invalidmessage()});
-        const CounterOutcome incorrect = session.sale({u"AB"_s, u"1"_s, u"douze"_s});
+        rig.amount.type(u"douze"_s);
+        const CounterOutcome incorrect = session.sale({u"AB"_s, u"1"_s, rig.amount.value()});
         QCOMPARE(incorrect.result, CounterOutcome::Result::Nothing);
-        QCOMPARE(session.shown().amount, u"0"_s);
+        QCOMPARE(rig.amount.value(), u"0"_s);
         QVERIFY(rig.received().isEmpty());
     }
 
@@ -278,10 +307,12 @@ private slots:
 
         rig.slow(2000);
         abandonafter(300);
+        rig.amount.type(u"25"_s);
+        rig.number.type(u"V7"_s);
         const CounterOutcome abandoned = session.sale({u"AB"_s, u"V7"_s, u"25"_s});
         QCOMPARE(abandoned.result, CounterOutcome::Result::Unconfirmed);
         QCOMPARE(abandoned.texts(), QStringList{Sale::confirmingmessage()});
-        QCOMPARE(session.shown().amount, u"25"_s);
+        QCOMPARE(rig.amount.value(), u"25"_s);
         QCOMPARE(session.shown().confirming, u"1 vente à confirmer"_s);
 
         const CounterOutcome again = session.sale({u"AB"_s, u"V7"_s, u"25"_s});
@@ -293,8 +324,8 @@ private slots:
         waitfor(klimit * 1000);
         const CounterOutcome settled = session.refresh();
         QCOMPARE(settled.texts(), QStringList{Reconciliation::saleconfirmedmessage()});
-        QCOMPARE(session.shown().amount, QString());
-        QCOMPARE(session.shown().number, QString());
+        QCOMPARE(rig.amount.value(), QString());
+        QCOMPARE(rig.number.value(), QString());
         QCOMPARE(session.shown().confirming, QString());
         QCOMPARE(session.shown().points, QString::number(points + 25));
         QCOMPARE(rig.count(addca), 1);
@@ -327,18 +358,19 @@ private slots:
             QByteArray(R"([{"action":"status","status_line":"HTTP/1.1 503 Service Unavailable",)") +
                 R"("path":"/apiv1/","process":)" + (recorded ? "true" : "false") +
                 R"(},{"action":"status","status_line":"HTTP/1.1 503 Service Unavailable","path":"/apiv1/"}])");
-        const CounterOutcome lost = session.sale({u"AB"_s, u"V8"_s, u"12,5"_s});
+        rig.amount.type(u"12,5"_s);
+        const CounterOutcome lost = session.sale({u"AB"_s, u"V8"_s, rig.amount.value()});
         QCOMPARE(lost.result, CounterOutcome::Result::Unconfirmed);
         QCOMPARE(lost.texts().last(), Sale::confirmingmessage());
-        QCOMPARE(session.shown().amount, u"12,5"_s);
+        QCOMPARE(rig.amount.value(), u"12,5"_s);
 
         waitfor(klimit * 1000);
         const CounterOutcome settled = session.refresh();
         QCOMPARE(settled.texts(), QStringList{recorded ? Reconciliation::saleconfirmedmessage()
                                                        : Reconciliation::salenotrecordedmessage()});
-        QCOMPARE(session.shown().amount, recorded ? QString() : u"12,5"_s);
+        QCOMPARE(rig.amount.value(), recorded ? QString() : u"12,5"_s);
         QCOMPARE(session.shown().confirming, QString());
-        const CounterOutcome next = session.sale({u"AB"_s, u"V8"_s, session.shown().amount});
+        const CounterOutcome next = session.sale({u"AB"_s, u"V8"_s, rig.amount.value()});
         if (recorded) {
             QCOMPARE(next.texts(), QStringList{Sale::invalidmessage()});
         } else {
@@ -365,7 +397,8 @@ private slots:
         platform.admin("POST", u"faults"_s,
                        R"({"action":"status","status_line":"HTTP/1.1 503 Service Unavailable",)"
                        R"("path":"/apiv1/","process":false})");
-        const CounterOutcome lost = session.sale({u"AB"_s, u"V9"_s, u"8"_s});
+        rig.amount.type(u"8"_s);
+        const CounterOutcome lost = session.sale({u"AB"_s, u"V9"_s, rig.amount.value()});
         QCOMPARE(lost.texts().last(), Sale::confirmingmessage());
 
         // The refresh leaves a second before the limit; its reply comes once the limit has passed.
@@ -375,7 +408,7 @@ private slots:
         const CounterOutcome early = session.refresh();
         QVERIFY2(early.texts().isEmpty(), qPrintable(early.texts().join(u'\n')));
         QCOMPARE(session.shown().confirming, u"1 vente à confirmer"_s);
-        QCOMPARE(session.shown().amount, u"8"_s);
+        QCOMPARE(rig.amount.value(), u"8"_s);
 
         // Asked after the limit, the same absence is proof.
         const CounterOutcome late = session.refresh();
@@ -485,8 +518,8 @@ private slots:
         QCOMPARE(changes([&] { session.refresh(); }), 2);
         SaleLines& produits = session.state().Produits();
         QCOMPARE(changes([&] { QVERIFY(storeLines(produits, {{u"A100"_s, 2, 4.5, 9.0}})); }), 1);
-        QCOMPARE(changes([&] { session.addTen(); }), 1);
-        QCOMPARE(session.shown().amount, u"19"_s);
+        QCOMPARE(changes([&] { session.addTen(rig.amount.value()); }), 1);
+        QCOMPARE(rig.amount.value(), u"19"_s);
         QCOMPARE(changes([&] {
                      QCOMPARE(session.sale({u"AB"_s, u"V1"_s, u"19"_s}).result, CounterOutcome::Result::Done);
                  }),
@@ -507,7 +540,7 @@ private slots:
                      QCOMPARE(session.sale({u"AB"_s, u"V2"_s, u"12"_s}).result, CounterOutcome::Result::Done);
                  }),
                  2);
-        QCOMPARE(changes([&] { QVERIFY(session.nextCustomer()); }), 1);
+        QCOMPARE(changes([&] { QVERIFY(session.nextCustomer(rig.amount.value())); }), 1);
         QVERIFY(session.idle());
     }
 
@@ -562,7 +595,7 @@ private slots:
         if (coupon)
             QVERIFY(!rig.coupon(u"7.5"_s) || rig.coupon(u"7.5"_s)->id != shown->id);
         else
-            QCOMPARE(session.shown().amount, QString());
+            QCOMPARE(rig.amount.value(), QString());
         QVERIFY(!session.idle());
     }
 

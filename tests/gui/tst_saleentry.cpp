@@ -231,7 +231,10 @@ private slots:
     {
         Counter counter;
         counter.showmember();
-        counter.window->search()->setText(u"10100"_s); // leaves the member: idle
+        // Typed over the search text, it leaves the member: idle.
+        Person::click(counter.window->search());
+        Person::press(Qt::Key_A, Qt::ControlModifier);
+        Person::type(u"10100"_s);
         QVERIFY(counter.window->addpoint()->isEnabled());
         Person::click(counter.window->addpoint());
         Person::type(u"12"_s);

@@ -156,7 +156,7 @@ private:
     CounterOutcome call(const QString& kind, QJsonObject line, Step step, bool mayabandon = true)
     {
         line.insert(u"k"_s, kind);
-        line.insert(u"typed"_s, m_session.shown().number);
+        line.insert(u"typed"_s, numberfield());
         m_log.write(u"call"_s, line);
         if (mayabandon && m_random.bounded(100) < 35)
             m_abandon.start(int(m_random.bounded(50, 2500)));
@@ -168,13 +168,13 @@ private:
         m_log.write(u"told"_s, {{u"k"_s, kind},
                                 {u"result"_s, resultname(outcome.result)},
                                 {u"texts"_s, texts},
-                                {u"after"_s, m_session.shown().number}});
+                                {u"after"_s, numberfield()}});
         return outcome;
     }
 
     void newcustomer()
     {
-        if (!m_session.nextCustomer())
+        if (!m_session.nextCustomer(m_session.shown().amount.text))
             return;
         m_typed = {};
         const QString card = m_cards.at(int(m_random.bounded(qsizetype(m_cards.size()))));
@@ -187,7 +187,7 @@ private:
     void sale()
     {
         SaleLines& lines = m_session.state().Produits();
-        const bool again = !m_typed.number.isEmpty() && m_session.shown().number == m_typed.number;
+        const bool again = !m_typed.number.isEmpty() && numberfield() == m_typed.number;
         if (!again) {
             const int cents = int(m_random.bounded(100, 9999));
             m_typed = {u"%1%2-%3"_s.arg(m_name).arg(m_incarnation).arg(++m_sales), QString(), 0, cents};
@@ -197,8 +197,9 @@ private:
         lines.clear();
         storeLines(lines, {{attempt, 1, price, price}});
         if (!again)
-            m_typed.amount = m_session.shown().amount;
-        m_session.setnumber(m_typed.number);
+            m_typed.amount = m_session.shown().amount.text;
+        numberfield();
+        m_numberfield = m_typed.number;
         const QString seller = u"S"_s + m_name;
         const SaleInput input{seller, m_typed.number, m_typed.amount};
         call(u"sale"_s, {{u"n"_s, m_typed.number}, {u"a"_s, attempt}, {u"amount"_s, m_typed.amount}},
@@ -241,6 +242,18 @@ private:
         m_session.refreshkept();
     }
 
+    // The sale number field as the window holds it: what this pharmacist typed, or what the
+    // session last put there.
+    const QString& numberfield()
+    {
+        const TypedText& shown = m_session.shown().number;
+        if (shown.serial != m_numberserial) {
+            m_numberserial = shown.serial;
+            m_numberfield = shown.text;
+        }
+        return m_numberfield;
+    }
+
     using SaleInput = CounterSession::SaleInput;
     // The sale whose inputs the counter shows, as this pharmacist typed it.
     struct Typed
@@ -252,6 +265,8 @@ private:
     };
 
     CounterSession& m_session;
+    QString m_numberfield;
+    quint64 m_numberserial = 0;
     KeptSales& m_outbox;
     KeptSending& m_sending;
     const Settings& m_settings;
