@@ -29,8 +29,8 @@ struct BenchCounter
     // start-up wires it.
     void wire(CounterSession& session);
 
-    CounterSession::Context sessioncontext() { return {client, buffer, settings, dialogs, clock}; }
-    CounterWindow::Context windowcontext() { return {settings, dialogs, shell}; }
+    CounterSession::Context sessionContext() { return {client, buffer, settings, dialogs, clock}; }
+    CounterWindow::Context windowContext() { return {settings, dialogs, shell}; }
 
     QTemporaryDir work;
     Settings settings;
@@ -39,7 +39,7 @@ struct BenchCounter
     std::unique_ptr<Connection> connexion;
     ScriptedDialogs dialogs;
     SystemClock clock;
-    KeptSales outbox{KeptSales::pathin(work.path()), clock};
+    KeptSales outbox{KeptSales::pathIn(work.path()), clock};
     std::unique_ptr<MemberSession> members;
     Switches switches{QStringList{QStringLiteral("quilba")}};
     RecordingShell shell;

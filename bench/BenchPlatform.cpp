@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-QString buildtree()
+QString buildTree()
 {
     QDir bin(QCoreApplication::applicationDirPath());
     bin.cdUp();
@@ -17,12 +17,12 @@ QString buildtree()
     return bin.absolutePath();
 }
 
-bool prepareplatform(const LocalPlatform& platform, const QTemporaryDir& work)
+bool preparePlatform(const LocalPlatform& platform, const QTemporaryDir& work)
 {
     if (!platform.started() || !work.isValid()) {
         std::fprintf(stderr, "La plateforme locale n'a pas démarré : %s\n", qPrintable(platform.error()));
         return false;
     }
-    platform.preparework(work.path());
+    platform.prepareWork(work.path());
     return true;
 }

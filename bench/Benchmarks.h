@@ -32,32 +32,32 @@ inline constexpr const char* line = "ligne/actes";
 } // namespace names
 
 // Reading the platform's replies into JsonValue, and the same bytes with RapidJSON's Document.
-void registerjsonbenchmarks();
+void registerJsonBenchmarks();
 // One coupon ticket filled, laid out and written as a PDF file in a temporary folder.
-void registerticketbenchmarks();
+void registerTicketBenchmarks();
 // A lookup by card number against the local platform: the counter's client, request to parsed
 // reply, and the curl command doing the same form post.
-void registertransportbenchmarks(const LocalPlatform& platform);
+void registerTransportBenchmarks(const LocalPlatform& platform);
 // What the pharmacist waits for at each customer, against the limit of this machine: a libcurl
 // easy handle doing the same card lookup followed by RapidJSON's Document::Parse. The counter's
 // client alone, the session's lookup with the coupon query, Enter in the search field to the
 // window painted, and a sale of two lines to the refreshed member painted.
-void registercounterbenchmarks(const LocalPlatform& platform);
+void registerCounterBenchmarks(const LocalPlatform& platform);
 // The acts at the counter over a line of 30 ms round trip to the platform served over HTTPS (TLS 1.3,
 // then TLS 1.2 only): the counter window against plain libcurl doing the same requests, in round
 // trips, with the connections and TLS handshakes the platform counted.
-void registerlinebenchmarks();
+void registerLineBenchmarks();
 // Their lines for the summary, once the benchmark ran.
-const std::vector<std::string>& linebenchmarkfigures();
+const std::vector<std::string>& lineBenchmarkFigures();
 // From launching quilba to its counter window painted, and the same for a bare Qt program showing
 // one empty QWidget (both with QUILBA_STARTUP_PROBE). The work folder must already point at the
 // local platform.
-void registerstartupbenchmarks(const QString& bindir);
+void registerStartupBenchmarks(const QString& bindir);
 // The choice dialog showing a list reply of 10,000 and 1,000 members, the history window showing
 // 10,000 and 1,000 events: filled, laid out and painted once, then closed.
-void registerwindowbenchmarks();
+void registerWindowBenchmarks();
 
 // The longest wait between two ticks of a 10 ms timer while the counter's client waits 2 s for a
 // delayed reply from the platform, the wait shown as at the counter, in milliseconds; negative
 // when the request failed.
-double longesteventloopgap(LocalPlatform& platform);
+double longestEventLoopGap(LocalPlatform& platform);

@@ -49,7 +49,7 @@ public:
     // One lookup of the card; true when the reply holds the member.
     bool run(const QString& text = card)
     {
-        if (!m_client.post(Lookup::requestline(text, LocalPlatform::demoidpharma())))
+        if (!m_client.post(Lookup::requestLine(text, LocalPlatform::demoIdPharma())))
             return false;
         rapidjson::Document document;
         document.Parse(m_client.reply().data(), m_client.reply().size());
@@ -76,11 +76,11 @@ void client(benchmark::State& state, const QString& url)
 {
     ReplyBuffer buffer;
     CounterClient counter(buffer, [url] { return url; });
-    counter.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
-    const QString line = Lookup::requestline(card, LocalPlatform::demoidpharma());
+    counter.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
+    const QString line = Lookup::requestLine(card, LocalPlatform::demoIdPharma());
     for (auto _ : state) {
         const HttpReply reply = counter.postform(line);
-        const std::optional<JsonValue> value = parsejson(ReplyBuffer::normalised(reply.body));
+        const std::optional<JsonValue> value = parseJson(ReplyBuffer::normalised(reply.body));
         if (!reply.ok || !value || !value->find("FidelityMember")) {
             state.SkipWithError("la recherche n'a pas rendu le membre");
             break;
@@ -95,7 +95,7 @@ using Counter = BenchCounter;
 void session(benchmark::State& state, const QString& url)
 {
     Counter counter(url);
-    CounterSession session(counter.sessioncontext());
+    CounterSession session(counter.sessionContext());
     counter.wire(session);
     for (auto _ : state) {
         const CounterOutcome found = session.lookup(card);
@@ -123,7 +123,7 @@ protected:
 };
 
 // Runs the events until the label was painted; false when it never was.
-bool waitforpaint(PaintWatch& watch)
+bool waitForPaint(PaintWatch& watch)
 {
     for (int round = 0; round < 1000 && !watch.painted; ++round)
         QCoreApplication::processEvents();
@@ -135,8 +135,8 @@ bool waitforpaint(PaintWatch& watch)
 void enter(benchmark::State& state, const QString& url)
 {
     Counter counter(url);
-    CounterSession session(counter.sessioncontext());
-    CounterWindow window(session, counter.windowcontext());
+    CounterSession session(counter.sessionContext());
+    CounterWindow window(session, counter.windowContext());
     counter.wire(session);
     window.show();
     QCoreApplication::processEvents();
@@ -150,7 +150,7 @@ void enter(benchmark::State& state, const QString& url)
         watch.painted = false;
         state.ResumeTiming();
         QTest::keyClick(window.search(), Qt::Key_Return);
-        if (!waitforpaint(watch) || window.lblnom()->text().isEmpty()) {
+        if (!waitForPaint(watch) || window.lblnom()->text().isEmpty()) {
             state.SkipWithError("la fenêtre n'a pas montré le membre");
             break;
         }
@@ -180,8 +180,8 @@ void sale(benchmark::State& state, const QString& url)
 {
     using Clock = std::chrono::steady_clock;
     Counter counter(url);
-    CounterSession session(counter.sessioncontext());
-    CounterWindow window(session, counter.windowcontext());
+    CounterSession session(counter.sessionContext());
+    CounterWindow window(session, counter.windowContext());
     counter.wire(session);
     window.show();
     window.search()->setText(card);
@@ -190,9 +190,9 @@ void sale(benchmark::State& state, const QString& url)
     PaintWatch watch(window.encours());
     ReferenceClient reference(url);
     const QString memberid = session.state().currentmemberid();
-    const QString idpharma = LocalPlatform::demoidpharma();
+    const QString idpharma = LocalPlatform::demoIdPharma();
     const QString referencesale =
-        Sale::requesttext(
+        Sale::requestText(
             {memberid, idpharma, QStringLiteral("AB"), QStringLiteral("V1"), QStringLiteral("25,8"), {}}) +
         QStringLiteral("\r\n");
     double referencetime = 0;
@@ -204,7 +204,7 @@ void sale(benchmark::State& state, const QString& url)
         watch.painted = false;
         const Clock::time_point start = Clock::now();
         QTest::mouseClick(window.btnadd(), Qt::LeftButton);
-        if (!waitforpaint(watch) || !counter.dialogs.texts().isEmpty() ||
+        if (!waitForPaint(watch) || !counter.dialogs.texts().isEmpty() ||
             session.state().Produits().size() != 0) {
             state.SkipWithError("la vente n'a pas été enregistrée et montrée");
             break;
@@ -214,9 +214,9 @@ void sale(benchmark::State& state, const QString& url)
 
         const Clock::time_point begun = Clock::now();
         if (!reference.put(referencesale) || !parsed(reference.reply(), "ApiReturn") ||
-            !reference.post(Lookup::requestline(card, idpharma)) ||
+            !reference.post(Lookup::requestLine(card, idpharma)) ||
             !parsed(reference.reply(), "FidelityMember") ||
-            !reference.post(Coupons::queryline(idpharma, memberid, nowtext(counter.clock))) ||
+            !reference.post(Coupons::queryLine(idpharma, memberid, nowText(counter.clock))) ||
             !parsed(reference.reply(), nullptr)) {
             state.SkipWithError("la vente de référence n'a pas été enregistrée et relue");
             break;
@@ -227,19 +227,19 @@ void sale(benchmark::State& state, const QString& url)
 }
 
 // The sale's request alone through the counter's client: what the platform takes to record it.
-void salerequest(benchmark::State& state, const QString& url)
+void saleRequest(benchmark::State& state, const QString& url)
 {
     Counter counter(url);
-    CounterSession session(counter.sessioncontext());
+    CounterSession session(counter.sessionContext());
     counter.wire(session);
     session.lookup(card);
     const Sale::Request request{session.state().currentmemberid(),
-                                LocalPlatform::demoidpharma(),
+                                LocalPlatform::demoIdPharma(),
                                 QStringLiteral("AB"),
                                 QStringLiteral("V1"),
                                 QStringLiteral("25,8"),
                                 {}};
-    const QString text = Sale::requesttext(request) + QStringLiteral("\r\n");
+    const QString text = Sale::requestText(request) + QStringLiteral("\r\n");
     for (auto _ : state) {
         const HttpReply reply = counter.client.httpput(text);
         if (!WriteResult::read(reply).recorded()) {
@@ -251,9 +251,9 @@ void salerequest(benchmark::State& state, const QString& url)
 
 } // namespace
 
-void registercounterbenchmarks(const LocalPlatform& platform)
+void registerCounterBenchmarks(const LocalPlatform& platform)
 {
-    const QString url = platform.apiurl();
+    const QString url = platform.apiUrl();
     benchmark::RegisterBenchmark(names::lookupReference, reference, url)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(names::lookupClient, client, url)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(names::lookupSession, session, url)->Unit(benchmark::kMillisecond);
@@ -264,5 +264,5 @@ void registercounterbenchmarks(const LocalPlatform& platform)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(200)
         ->UseManualTime();
-    benchmark::RegisterBenchmark(names::saleRequest, salerequest, url)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names::saleRequest, saleRequest, url)->Unit(benchmark::kMillisecond);
 }

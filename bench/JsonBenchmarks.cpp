@@ -9,21 +9,21 @@
 
 namespace {
 
-void parsequilba(benchmark::State& state, const QByteArray& bytes)
+void parseQuilba(benchmark::State& state, const QByteArray& bytes)
 {
     QString error;
-    if (!parsejson(bytes, &error)) {
+    if (!parseJson(bytes, &error)) {
         state.SkipWithError(error.toStdString().c_str());
         return;
     }
     for (auto _ : state) {
-        std::optional<JsonValue> value = parsejson(bytes);
+        std::optional<JsonValue> value = parseJson(bytes);
         benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void parserapidjson(benchmark::State& state, const QByteArray& bytes)
+void parseRapidJson(benchmark::State& state, const QByteArray& bytes)
 {
     const auto size = static_cast<std::size_t>(bytes.size());
     if (rapidjson::Document().Parse(bytes.constData(), size).HasParseError()) {
@@ -40,18 +40,18 @@ void parserapidjson(benchmark::State& state, const QByteArray& bytes)
 
 } // namespace
 
-void registerjsonbenchmarks()
+void registerJsonBenchmarks()
 {
     // The same bytes for both readers of a pair; built once and kept for the whole run.
-    static const QByteArray member = SampleReplies::memberwithevents(500);
-    static const QByteArray list = SampleReplies::memberlist(10000);
+    static const QByteArray member = SampleReplies::memberWithEvents(500);
+    static const QByteArray list = SampleReplies::memberList(10000);
     // The best of three runs of each: the machine's other work weighs on none of them alone.
     using Reader = void (*)(benchmark::State&, const QByteArray&);
     const std::tuple<const char*, Reader, const QByteArray*> runs[] = {
-        {names::memberQuilba, parsequilba, &member},
-        {names::memberRapidjson, parserapidjson, &member},
-        {names::listQuilba, parsequilba, &list},
-        {names::listRapidjson, parserapidjson, &list},
+        {names::memberQuilba, parseQuilba, &member},
+        {names::memberRapidjson, parseRapidJson, &member},
+        {names::listQuilba, parseQuilba, &list},
+        {names::listRapidjson, parseRapidJson, &list},
     };
     for (const auto& [name, reader, bytes] : runs)
         benchmark::RegisterBenchmark(name, reader, *bytes)->Repetitions(3)->Unit(benchmark::kMicrosecond);

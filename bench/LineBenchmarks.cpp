@@ -38,7 +38,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A DSL or 4G line: 30 ms from the counter to the platform and back.
-constexpr std::chrono::microseconds oneway{15000};
+constexpr std::chrono::microseconds oneWay{15000};
 // Samples of each act, on each side; the median counts.
 constexpr int samples = 7;
 
@@ -162,10 +162,10 @@ class Line final
 {
 public:
     Line(const TestCertificates& certificates, const QString& tlsmax)
-        : m_platform(certificates.platformoptions() +
+        : m_platform(certificates.platformOptions() +
                      (tlsmax.isEmpty() ? QStringList() : QStringList{u"--tls-max"_s, tlsmax})),
-          m_line(m_platform.port(), oneway),
-          m_direct(m_platform.apiurl(), certificates.path(u"ca.pem"_s).toUtf8())
+          m_line(m_platform.port(), oneWay),
+          m_direct(m_platform.apiUrl(), certificates.path(u"ca.pem"_s).toUtf8())
     {
     }
 
@@ -180,9 +180,9 @@ public:
     // keep-alive time limit does, and the client has heard of it.
     void idle()
     {
-        m_platform.closeidle();
-        std::this_thread::sleep_for(2 * oneway);
-        m_platform.clearhandshakes();
+        m_platform.closeIdle();
+        std::this_thread::sleep_for(2 * oneWay);
+        m_platform.clearHandshakes();
     }
     LocalPlatform::Handshakes handshakes() { return m_platform.handshakes(); }
     // What went wrong with the last request straight to the platform.
@@ -191,17 +191,17 @@ public:
     // Straight to the platform, off the line: the member's id, a coupon for the member.
     QString memberof(const QString& card)
     {
-        return m_direct.post(Lookup::requestline(card, idpharma)) ? memberid(m_direct.reply()) : QString();
+        return m_direct.post(Lookup::requestLine(card, idpharma)) ? memberid(m_direct.reply()) : QString();
     }
     // A sale of 100 euros: the member gets a coupon (7.50 at 100 points, 20 at 200).
     bool givecoupon(const QString& member)
     {
-        return m_direct.put(Sale::requesttext({member, idpharma, u"AB"_s, u"B"_s, u"100"_s, {}}) + u"\r\n"_s);
+        return m_direct.put(Sale::requestText({member, idpharma, u"AB"_s, u"B"_s, u"100"_s, {}}) + u"\r\n"_s);
     }
     // The member's first open coupon: id, track code, value.
     std::optional<std::array<QString, 3>> opencoupon(const QString& member)
     {
-        if (!m_direct.post(Coupons::queryline(idpharma, member, nowtext(QDateTime::currentDateTime()))))
+        if (!m_direct.post(Coupons::queryLine(idpharma, member, nowText(QDateTime::currentDateTime()))))
             return std::nullopt;
         const std::optional<rapidjson::Document> document = parse(m_direct.reply());
         if (!document || !document->HasMember("list") || !(*document)["list"].IsArray() ||
@@ -239,8 +239,8 @@ class ProgramSide final
 {
 public:
     explicit ProgramSide(const QString& url)
-        : m_counter(url), m_session(m_counter.sessioncontext()),
-          m_window(m_session, m_counter.windowcontext())
+        : m_counter(url), m_session(m_counter.sessionContext()),
+          m_window(m_session, m_counter.windowContext())
     {
         m_counter.wire(m_session);
         m_window.show();
@@ -364,8 +364,8 @@ private:
 class ReferenceSide final
 {
 public:
-    ReferenceSide(const QString& url, const QByteArray& cafile)
-        : m_counter(url, cafile), m_connexion(url, cafile)
+    ReferenceSide(const QString& url, const QByteArray& caFile)
+        : m_counter(url, caFile), m_connexion(url, caFile)
     {
     }
 
@@ -383,7 +383,7 @@ public:
     {
         const QString member = line.memberof(salecard);
         const QString text =
-            Sale::requesttext({member, idpharma, u"AB"_s, u"V1"_s, u"25,8"_s, {}}) + u"\r\n"_s;
+            Sale::requestText({member, idpharma, u"AB"_s, u"V1"_s, u"25,8"_s, {}}) + u"\r\n"_s;
         line.idle();
         return act(line, [&](Sample& sample, Clock::time_point start) {
             if (!m_counter.put(text, true) || !parse(m_counter.reply()))
@@ -406,9 +406,9 @@ public:
         const QString id = couponid, track = coupontrack, value = couponvalue;
         line.idle();
         return act(line, [&](Sample& sample, Clock::time_point start) {
-            const QString now = nowtext(QDateTime::currentDateTime());
-            if (!m_counter.put(Coupons::eventline(member, idpharma, value, track, id), true) ||
-                !parse(m_counter.reply()) || !m_counter.put(Coupons::statusline(id, now)) ||
+            const QString now = nowText(QDateTime::currentDateTime());
+            if (!m_counter.put(Coupons::eventLine(member, idpharma, value, track, id), true) ||
+                !parse(m_counter.reply()) || !m_counter.put(Coupons::statusLine(id, now)) ||
                 !parse(m_counter.reply()))
                 fail(u"utilisation du coupon"_s);
             lookupandcoupons(couponcard, sample, start);
@@ -441,11 +441,11 @@ private:
     void lookupandcoupons(const QString& search, Sample& sample, Clock::time_point start)
     {
         QString member;
-        if (m_counter.post(Lookup::requestline(search, idpharma)))
+        if (m_counter.post(Lookup::requestLine(search, idpharma)))
             member = memberid(m_counter.reply());
         sample.member = seconds(Clock::now() - start);
         if (member.isEmpty() ||
-            !m_counter.post(Coupons::queryline(idpharma, member, nowtext(QDateTime::currentDateTime()))) ||
+            !m_counter.post(Coupons::queryLine(idpharma, member, nowText(QDateTime::currentDateTime()))) ||
             !parse(m_counter.reply()))
             fail(u"recherche de "_s + search);
     }
@@ -494,7 +494,7 @@ struct Act
 
 std::string figure(const Act& act)
 {
-    const double rtt = seconds(2 * oneway);
+    const double rtt = seconds(2 * oneWay);
     auto medianof = [rtt](const std::vector<Sample>& samples, double Sample::*field) {
         std::vector<double> values;
         for (const Sample& sample : samples) {
@@ -532,15 +532,15 @@ std::string figure(const Act& act)
 }
 
 // The acts on one platform (TLS 1.3, or 1.2 only), both sides in turn, sample after sample.
-std::vector<std::string> runline(const TestCertificates& certificates, const QString& tlsmax, int& enrolled)
+std::vector<std::string> runLine(const TestCertificates& certificates, const QString& tlsmax, int& enrolled)
 {
     Line line(certificates, tlsmax);
     if (!line.started())
         return {"  non mesuré : la plateforme ou la ligne n'a pas démarré (" + line.error().toStdString() +
                 ")"};
-    const QByteArray cafile = certificates.path(u"ca.pem"_s).toUtf8();
+    const QByteArray caFile = certificates.path(u"ca.pem"_s).toUtf8();
     ProgramSide program(line.url());
-    ReferenceSide reference(line.url(), cafile);
+    ReferenceSide reference(line.url(), caFile);
     // The first connection of each side pays the full handshake; what follows is the steady state.
     const Sample firstprogram = program.lookup(line, lookupcards[1]);
     const Sample firstreference = reference.lookup(line, lookupcards[1]);
@@ -606,11 +606,11 @@ void line(benchmark::State& state)
         char head[256];
         std::snprintf(head, sizeof head,
                       "Sur une ligne de %.0f ms aller-retour, HTTPS, médianes de %d, en allers-retours :",
-                      seconds(2 * oneway) * 1e3, samples);
+                      seconds(2 * oneWay) * 1e3, samples);
         linefigures.emplace_back(head);
         for (const QString& tlsmax : {QString(), u"1.2"_s}) {
             linefigures.emplace_back(tlsmax.isEmpty() ? " TLS 1.3" : " TLS 1.2 (plateforme sans TLS 1.3)");
-            for (std::string& figureline : runline(certificates, tlsmax, enrolled))
+            for (std::string& figureline : runLine(certificates, tlsmax, enrolled))
                 linefigures.push_back(std::move(figureline));
         }
     }
@@ -619,12 +619,12 @@ void line(benchmark::State& state)
 
 } // namespace
 
-void registerlinebenchmarks()
+void registerLineBenchmarks()
 {
     benchmark::RegisterBenchmark(names::line, line)->Unit(benchmark::kSecond)->Iterations(1);
 }
 
-const std::vector<std::string>& linebenchmarkfigures()
+const std::vector<std::string>& lineBenchmarkFigures()
 {
     return linefigures;
 }

@@ -22,7 +22,7 @@
 namespace {
 
 // The resident memory of this process, in KiB, from /proc/self/status.
-long residentkib()
+long residentKib()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -36,7 +36,7 @@ long residentkib()
 
 // The bytes of the heap in use, in KiB: what the run holds, apart from the memory the allocator
 // keeps for later.
-long heapkib()
+long heapKib()
 {
     return static_cast<long>(mallinfo2().uordblks / 1024);
 }
@@ -54,11 +54,11 @@ int main(int argc, char** argv)
     const int sales = argc > 2 ? std::atoi(argv[2]) : 200;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Program::prepareapplication();
-    buildtree();
+    Program::prepareApplication();
+    buildTree();
     LocalPlatform platform;
     QTemporaryDir work;
-    if (!prepareplatform(platform, work))
+    if (!preparePlatform(platform, work))
         return 1;
     ScriptedDialogs dialogs;
     RecordingShell shell;
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     long lastheap = -1;
     {
         Program program(Switches({QStringLiteral("quilba")}), dialogs, shell, clock);
-        CounterWindow& window = program.counterwindow();
+        CounterWindow& window = program.counterWindow();
         // The member with 500 events first: growth is measured from the lookup of the largest reply.
         const QString cards[] = {QStringLiteral("1010006"), QStringLiteral("1010001")};
         for (int n = 0; n < lookups; ++n) {
@@ -77,8 +77,8 @@ int main(int argc, char** argv)
             window.btsearchClick();
             QCoreApplication::processEvents();
             if (n == 0) {
-                first = residentkib();
-                firstheap = heapkib();
+                first = residentKib();
+                firstheap = heapKib();
             }
         }
         for (int n = 0; n < sales; ++n) {
@@ -86,9 +86,9 @@ int main(int argc, char** argv)
             window.btnadd()->click();
             QCoreApplication::processEvents();
         }
-        last = residentkib();
-        lastheap = heapkib();
-        if (!dialogs.texts().isEmpty() || program.countersession().state().idle()) {
+        last = residentKib();
+        lastheap = heapKib();
+        if (!dialogs.texts().isEmpty() || program.counterSession().state().idle()) {
             std::fprintf(stderr, "Le comptoir a signalé : %s\n", qPrintable(dialogs.texts().join(u'|')));
             return 1;
         }

@@ -46,10 +46,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& reports)
             continue;
         const double ns = nanoseconds(run.GetAdjustedRealTime(), run.time_unit);
         const std::string name = run.run_name.function_name;
-        const auto known = m_realtimes.find(name);
-        if (known != m_realtimes.end() && known->second <= ns)
+        const auto known = m_realTimes.find(name);
+        if (known != m_realTimes.end() && known->second <= ns)
             continue;
-        m_realtimes[name] = ns;
+        m_realTimes[name] = ns;
         std::map<std::string, double>& counters = m_counters[name];
         counters.clear();
         for (const auto& [key, value] : run.counters)
@@ -68,10 +68,10 @@ std::optional<double> RatioReporter::counter(const std::string& name, const std:
     return value->second;
 }
 
-std::optional<double> RatioReporter::realtime(const std::string& name) const
+std::optional<double> RatioReporter::realTime(const std::string& name) const
 {
-    const auto known = m_realtimes.find(name);
-    if (known == m_realtimes.end())
+    const auto known = m_realTimes.find(name);
+    if (known == m_realTimes.end())
         return std::nullopt;
     return known->second;
 }
@@ -81,9 +81,9 @@ void RatioReporter::summary(const std::vector<Ratio>& ratios, const std::vector<
 {
     std::printf("\nRésultats (rapport = Quilba / référence, dans cette exécution)\n");
     for (const Ratio& ratio : ratios) {
-        const std::optional<double> ours = realtime(ratio.ours);
+        const std::optional<double> ours = realTime(ratio.ours);
         const std::optional<double> reference = ratio.referencecounter.empty()
-                                                    ? realtime(ratio.reference)
+                                                    ? realTime(ratio.reference)
                                                     : counter(ratio.reference, ratio.referencecounter);
         if (!ours || !reference || *reference <= 0) {
             std::printf("%s : non mesuré (objectif ≤ %.2g×)\n", ratio.label.c_str(), ratio.goal);
@@ -96,7 +96,7 @@ void RatioReporter::summary(const std::vector<Ratio>& ratios, const std::vector<
                     factor <= ratio.goal ? "atteint" : "non atteint");
     }
     for (const Time& time : times) {
-        const std::optional<double> measured = realtime(time.benchmark);
+        const std::optional<double> measured = realTime(time.benchmark);
         if (measured)
             std::printf("%s : %s (temps seul, sans référence)\n", time.label.c_str(),
                         readable(*measured).c_str());

@@ -38,7 +38,7 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override;
 
     // The real time of one iteration in nanoseconds (the best of its repetitions), when it ran.
-    std::optional<double> realtime(const std::string& name) const;
+    std::optional<double> realTime(const std::string& name) const;
     // A counter of that benchmark, from the repetition whose time counts.
     std::optional<double> counter(const std::string& name, const std::string& counter) const;
 
@@ -48,6 +48,6 @@ public:
                  const std::vector<std::string>& lines = {}) const;
 
 private:
-    std::map<std::string, double> m_realtimes;
+    std::map<std::string, double> m_realTimes;
     std::map<std::string, std::map<std::string, double>> m_counters;
 };

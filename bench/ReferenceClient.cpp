@@ -8,22 +8,22 @@
 #include <QByteArrayList>
 #include <QUrl>
 
-ReferenceClient::ReferenceClient(const QString& url, const QByteArray& cafile)
+ReferenceClient::ReferenceClient(const QString& url, const QByteArray& caFile)
     : m_curl(curl_easy_init()), m_url(url.toUtf8()), m_host("Host: " + QUrl(url).authority().toUtf8()),
-      m_cafile(cafile)
+      m_caFile(caFile)
 {
     curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_MAXCONNECTS, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &ReferenceClient::onbody);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &ReferenceClient::onBody);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &m_reply);
-    if (!m_cafile.isEmpty())
-        curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_cafile.constData());
+    if (!m_caFile.isEmpty())
+        curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_caFile.constData());
     // The counter's header lines, in its order; libcurl writes Content-Length after them.
     const HttpClient::Profile profile = CounterClient::profile();
     const QByteArrayList lines{QByteArray("Connection: keep-alive"),
                                QByteArray("Content-Type: application/x-www-form-urlencoded"),
-                               QByteArray("Authorization: " + LocalPlatform::demoauthorization()),
+                               QByteArray("Authorization: " + LocalPlatform::demoAuthorization()),
                                QByteArray("Host:"),
                                m_host,
                                QByteArray("Accept: " + profile.accept),
@@ -42,7 +42,7 @@ ReferenceClient::~ReferenceClient()
     curl_slist_free_all(m_headers);
 }
 
-size_t ReferenceClient::onbody(char* data, size_t size, size_t count, void* reply)
+size_t ReferenceClient::onBody(char* data, size_t size, size_t count, void* reply)
 {
     static_cast<std::string*>(reply)->append(data, size * count);
     return size * count;
@@ -50,7 +50,7 @@ size_t ReferenceClient::onbody(char* data, size_t size, size_t count, void* repl
 
 bool ReferenceClient::post(const QString& line)
 {
-    return perform(HttpClient::formencode(line), true, true);
+    return perform(HttpClient::formEncode(line), true, true);
 }
 
 bool ReferenceClient::put(const QString& text, bool fresh)

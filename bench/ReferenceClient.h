@@ -17,7 +17,7 @@ class ReferenceClient final
 public:
     // url: the platform's API address; cafile: the authority trusted for an https URL (none: the
     // system's).
-    explicit ReferenceClient(const QString& url, const QByteArray& cafile = {});
+    explicit ReferenceClient(const QString& url, const QByteArray& caFile = {});
     ~ReferenceClient();
     ReferenceClient(const ReferenceClient&) = delete;
     ReferenceClient& operator=(const ReferenceClient&) = delete;
@@ -34,13 +34,13 @@ public:
 
 private:
     bool perform(const QByteArray& body, bool form, bool fresh);
-    static size_t onbody(char* data, size_t size, size_t count, void* reply);
+    static size_t onBody(char* data, size_t size, size_t count, void* reply);
 
     CURL* m_curl;
     curl_slist* m_headers = nullptr;
     QByteArray m_url;
     QByteArray m_host;
-    QByteArray m_cafile;
+    QByteArray m_caFile;
     QByteArray m_body;
     std::string m_reply;
     std::string m_error;

@@ -66,7 +66,7 @@ QByteArray bytes(const std::string& text)
 
 } // namespace
 
-QByteArray SampleReplies::memberwithevents(int events)
+QByteArray SampleReplies::memberWithEvents(int events)
 {
     std::string reply =
         "{\"FidelityMember\":{\"id\":1010006,\"cardnumber\":\"2500000100060\",\"name\":\"MARTIN\","
@@ -87,7 +87,7 @@ QByteArray SampleReplies::memberwithevents(int events)
     return bytes(reply);
 }
 
-QByteArray SampleReplies::memberlist(int members)
+QByteArray SampleReplies::memberList(int members)
 {
     std::string reply = "{\"list\":[";
     for (int n = 0; n < members; ++n) {

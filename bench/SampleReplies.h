@@ -8,7 +8,7 @@ class SampleReplies final
 {
 public:
     // {"FidelityMember":{...,"event":{"list":[...]}}} with that many events.
-    static QByteArray memberwithevents(int events);
+    static QByteArray memberWithEvents(int events);
     // {"list":[{"id","cardnumber","name","firstname","nbPoint","address"},...]} with that many members.
-    static QByteArray memberlist(int members);
+    static QByteArray memberList(int members);
 };

@@ -38,7 +38,7 @@ void startup(benchmark::State& state, const QString& program)
 
 } // namespace
 
-void registerstartupbenchmarks(const QString& bindir)
+void registerStartupBenchmarks(const QString& bindir)
 {
     benchmark::RegisterBenchmark(names::startupQuilba, startup,
                                  QString(bindir + QStringLiteral("/src/app/quilba")))

@@ -10,7 +10,7 @@
 
 namespace {
 
-void ticketpdf(benchmark::State& state)
+void ticketPdf(benchmark::State& state)
 {
     const SystemClock clock;
     const Tickets tickets(clock);
@@ -33,14 +33,14 @@ void ticketpdf(benchmark::State& state)
         }
         // Each print takes the first free file name: remove the file so every print is the same.
         state.PauseTiming();
-        QFile::remove(output.lastfile());
+        QFile::remove(output.lastFile());
         state.ResumeTiming();
     }
 }
 
 } // namespace
 
-void registerticketbenchmarks()
+void registerTicketBenchmarks()
 {
-    benchmark::RegisterBenchmark(names::ticketPdf, ticketpdf)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names::ticketPdf, ticketPdf)->Unit(benchmark::kMillisecond);
 }

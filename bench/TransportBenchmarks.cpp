@@ -23,19 +23,19 @@ struct Counter
 {
     explicit Counter(const QString& url) : client(buffer, [url] { return url; })
     {
-        client.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
+        client.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
     }
     ReplyBuffer buffer;
     CounterClient client;
 };
 
-void transportquilba(benchmark::State& state, const QString& url)
+void transportQuilba(benchmark::State& state, const QString& url)
 {
     Counter counter(url);
-    const QString line = Lookup::requestline(card, LocalPlatform::demoidpharma());
+    const QString line = Lookup::requestLine(card, LocalPlatform::demoIdPharma());
     for (auto _ : state) {
         const HttpReply reply = counter.client.postform(line);
-        const std::optional<JsonValue> value = parsejson(ReplyBuffer::normalised(reply.body));
+        const std::optional<JsonValue> value = parseJson(ReplyBuffer::normalised(reply.body));
         if (!reply.ok || !value || !value->find("FidelityMember")) {
             state.SkipWithError("la recherche n'a pas rendu le membre");
             break;
@@ -44,15 +44,15 @@ void transportquilba(benchmark::State& state, const QString& url)
     }
 }
 
-void transportcurl(benchmark::State& state, const QString& url)
+void transportCurl(benchmark::State& state, const QString& url)
 {
-    const QByteArray body = HttpClient::formencode(Lookup::requestline(card, LocalPlatform::demoidpharma()));
+    const QByteArray body = HttpClient::formEncode(Lookup::requestLine(card, LocalPlatform::demoIdPharma()));
     const QStringList arguments{
         QStringLiteral("--silent"),
         QStringLiteral("--show-error"),
         QStringLiteral("--http1.0"),
         QStringLiteral("--header"),
-        QStringLiteral("Authorization: ") + QString::fromLatin1(LocalPlatform::demoauthorization()),
+        QStringLiteral("Authorization: ") + QString::fromLatin1(LocalPlatform::demoAuthorization()),
         QStringLiteral("--header"),
         QStringLiteral("Content-Type: application/x-www-form-urlencoded"),
         QStringLiteral("--data-binary"),
@@ -72,25 +72,25 @@ void transportcurl(benchmark::State& state, const QString& url)
 
 } // namespace
 
-void registertransportbenchmarks(const LocalPlatform& platform)
+void registerTransportBenchmarks(const LocalPlatform& platform)
 {
-    const QString url = platform.apiurl();
-    benchmark::RegisterBenchmark(names::transportQuilba, transportquilba, url)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(names::transportCurl, transportcurl, url)->Unit(benchmark::kMillisecond);
+    const QString url = platform.apiUrl();
+    benchmark::RegisterBenchmark(names::transportQuilba, transportQuilba, url)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names::transportCurl, transportCurl, url)->Unit(benchmark::kMillisecond);
 }
 
-double longesteventloopgap(LocalPlatform& platform)
+double longestEventLoopGap(LocalPlatform& platform)
 {
     platform.admin("POST", QStringLiteral("faults"),
                    R"({"action":"delay","delay_ms":2000,"path":"/apiv1/","count":1})");
-    Counter counter(platform.apiurl());
-    const QString line = Lookup::requestline(card, LocalPlatform::demoidpharma());
+    Counter counter(platform.apiUrl());
+    const QString line = Lookup::requestLine(card, LocalPlatform::demoIdPharma());
     // The wait as the counter shows it: the bar after half a second, input filtered.
     QWidget window;
     window.resize(557, 380);
     window.show();
     WaitIndicator indicator(&window);
-    counter.client.client().setwaitobserver(&indicator);
+    counter.client.client().setWaitObserver(&indicator);
 
     QElapsedTimer clock;
     qint64 last = 0;

@@ -16,14 +16,14 @@ namespace {
 
 // The list reply as the counter receives it, read, its rows shown in the choice dialog (table
 // filled, grid laid out and painted once), then the dialog closed with "Annuler".
-void choicedialog(benchmark::State& state, int members)
+void choiceDialog(benchmark::State& state, int members)
 {
-    const QByteArray reply = SampleReplies::memberlist(members);
+    const QByteArray reply = SampleReplies::memberList(members);
     DataModule data;
     MemberChoiceDialog dialog(data.listeMembre());
     int shown = 0;
     for (auto _ : state) {
-        const Lookup::Reply read = Lookup::readreply(reply);
+        const Lookup::Reply read = Lookup::readReply(reply);
         QTimer::singleShot(0, &dialog, [&] {
             shown = data.listeMembre().rowCount();
             benchmark::DoNotOptimize(dialog.grab());
@@ -39,7 +39,7 @@ void choicedialog(benchmark::State& state, int members)
 // painted once), then the window closed.
 void history(benchmark::State& state, int events)
 {
-    const std::optional<JsonValue> reply = parsejson(SampleReplies::memberwithevents(events));
+    const std::optional<JsonValue> reply = parseJson(SampleReplies::memberWithEvents(events));
     const JsonValue* event = reply ? reply->find("FidelityMember")->find("event") : nullptr;
     if (!event) {
         state.SkipWithError("réponse sans événements");
@@ -62,10 +62,10 @@ void history(benchmark::State& state, int events)
 
 } // namespace
 
-void registerwindowbenchmarks()
+void registerWindowBenchmarks()
 {
-    benchmark::RegisterBenchmark(names::choice10000, choicedialog, 10000)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(names::choice1000, choicedialog, 1000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names::choice10000, choiceDialog, 10000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names::choice1000, choiceDialog, 1000)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(names::history10000, history, 10000)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(names::history1000, history, 1000)->Unit(benchmark::kMillisecond);
 }

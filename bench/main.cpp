@@ -21,25 +21,25 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     // The build tree: quilba, quilba-platform and the bare Qt program are found from it.
-    const QString bin = buildtree();
+    const QString bin = buildTree();
     LocalPlatform platform;
     QTemporaryDir work;
-    if (!prepareplatform(platform, work))
+    if (!preparePlatform(platform, work))
         return 1;
 
-    registerjsonbenchmarks();
-    registertransportbenchmarks(platform);
-    registercounterbenchmarks(platform);
-    registerlinebenchmarks();
-    registerstartupbenchmarks(bin);
-    registerwindowbenchmarks();
-    registerticketbenchmarks();
+    registerJsonBenchmarks();
+    registerTransportBenchmarks(platform);
+    registerCounterBenchmarks(platform);
+    registerLineBenchmarks();
+    registerStartupBenchmarks(bin);
+    registerWindowBenchmarks();
+    registerTicketBenchmarks();
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::vector<std::string> lines;
-    const double gap = longesteventloopgap(platform);
+    const double gap = longestEventLoopGap(platform);
     char line[256];
     if (gap < 0)
         std::snprintf(line, sizeof line,
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
             {"Requête de vente seule (enregistrement par la plateforme)", names::saleRequest},
         },
         lines);
-    for (const std::string& figure : linebenchmarkfigures())
+    for (const std::string& figure : lineBenchmarkFigures())
         std::printf("%s\n", figure.c_str());
     benchmark::Shutdown();
     return 0;

@@ -17,7 +17,7 @@
     } while (false)
 
 // The failures the JSON getters raise, in French.
-inline bool isgetterfailure(const QString& message)
+inline bool isGetterFailure(const QString& message)
 {
     static const QRegularExpression known(
         QStringLiteral("^(Valeur '.*' introuvable|'.*' n'est pas une valeur booléenne|"

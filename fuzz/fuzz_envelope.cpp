@@ -16,20 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     QByteArray envelope;
     try {
-        envelope = extractenvelope(bytes);
+        envelope = extractEnvelope(bytes);
     } catch (const QuilbaError& e) {
         FUZZ_CHECK(e.message() == badformat);
-        const std::optional<JsonValue> parsed = parsejson(bytes);
+        const std::optional<JsonValue> parsed = parseJson(bytes);
         FUZZ_CHECK(!parsed || !parsed->isObject() || !parsed->find("ApiReturn"));
         return 0;
     }
-    const std::optional<JsonValue> reread = parsejson(envelope);
+    const std::optional<JsonValue> reread = parseJson(envelope);
     FUZZ_CHECK(reread.has_value());
 
     // put hands the envelope on as text, which the caller reads again.
     ApiReturn r;
     try {
-        r = ApiReturn::fromtext(QString::fromUtf8(envelope));
+        r = ApiReturn::fromText(QString::fromUtf8(envelope));
     } catch (const QuilbaError& e) {
         FUZZ_CHECK(e.message() == badformat);
         FUZZ_CHECK(!reread->isObject());
@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(reread->isObject());
     if (!r.ok())
-        FUZZ_CHECK(envelopemessage(r).startsWith(QStringLiteral("Erreur : ")));
+        FUZZ_CHECK(envelopeMessage(r).startsWith(QStringLiteral("Erreur : ")));
     return 0;
 }

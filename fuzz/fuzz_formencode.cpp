@@ -9,7 +9,7 @@
 
 namespace {
 
-int hexvalue(char c)
+int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -27,8 +27,8 @@ QByteArray decode(const QByteArray& encoded)
             out.append(' ');
         } else if (c == '%') {
             FUZZ_CHECK(i + 2 < encoded.size());
-            const int high = hexvalue(encoded[i + 1]);
-            const int low = hexvalue(encoded[i + 2]);
+            const int high = hexValue(encoded[i + 1]);
+            const int low = hexValue(encoded[i + 2]);
             FUZZ_CHECK(high >= 0 && low >= 0);
             out.append(static_cast<char>(high * 16 + low));
             i += 2;
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input as UTF-16 code units, so that lone surrogates are tried too.
     QString line(static_cast<qsizetype>(size / 2), Qt::Uninitialized);
     std::memcpy(line.data(), data, size / 2 * sizeof(char16_t));
-    const QByteArray body = HttpClient::formencode(line);
+    const QByteArray body = HttpClient::formEncode(line);
 
     const qsizetype equals = line.indexOf(u'=');
     const qsizetype bodyequals = body.indexOf('=');

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString textat(const JsonValue& object, const char* key)
+QString textAt(const JsonValue& object, const char* key)
 {
     const JsonValue* v = object.find(key);
     FUZZ_CHECK(v && v->isString());
@@ -21,7 +21,7 @@ QString textat(const JsonValue& object, const char* key)
 // "{" + a request object + "}" is one JSON document whose single member is `name`.
 JsonValue request(const QString& object, const char* name)
 {
-    const std::optional<JsonValue> doc = parsejson((u'{' + object + u'}').toUtf8());
+    const std::optional<JsonValue> doc = parseJson((u'{' + object + u'}').toUtf8());
     FUZZ_CHECK(doc && doc->members().size() == 1);
     const JsonValue* inner = doc->find(name);
     FUZZ_CHECK(inner && inner->isObject());
@@ -33,7 +33,7 @@ JsonValue request(const QString& object, const char* name)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const std::optional<JsonValue> parsed = parsejson(bytes);
+    const std::optional<JsonValue> parsed = parseJson(bytes);
     if (!parsed)
         return 0;
     // The lookup hands over the value under "FidelityMember" when there is one, else try the
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         member.fromjson(object);
     } catch (const QuilbaError& e) {
-        FUZZ_CHECK(isgetterfailure(e.message()) ||
+        FUZZ_CHECK(isGetterFailure(e.message()) ||
                    e.message().startsWith(QStringLiteral("Un membre ne peut")));
         FUZZ_CHECK(member.Getnbenfants() >= 0 && member.Getnbenfants() <= Member::maxenfants);
         return 0;
@@ -54,21 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Loading flags every field that changed from empty: the update request carries them.
     const JsonValue sent = request(member.tostrjson(SaveMode::Update), "FidelityMember");
-    FUZZ_CHECK(textat(sent, "id") == member.Getid());
+    FUZZ_CHECK(textAt(sent, "id") == member.Getid());
     if (!member.Getnom().isEmpty())
-        FUZZ_CHECK(textat(sent, "name") == member.Getnom());
+        FUZZ_CHECK(textAt(sent, "name") == member.Getnom());
     if (!member.Getprenom().isEmpty())
-        FUZZ_CHECK(textat(sent, "firstname") == member.Getprenom());
+        FUZZ_CHECK(textAt(sent, "firstname") == member.Getprenom());
     if (!member.Getemail().isEmpty())
-        FUZZ_CHECK(textat(sent, "email") == member.Getemail());
-    FUZZ_CHECK(member.Getcardnumber().isEmpty() || textat(sent, "cardnumber") == member.Getcardnumber());
+        FUZZ_CHECK(textAt(sent, "email") == member.Getemail());
+    FUZZ_CHECK(member.Getcardnumber().isEmpty() || textAt(sent, "cardnumber") == member.Getcardnumber());
     const JsonValue* criteria = sent.find("criteria");
     FUZZ_CHECK(criteria && criteria->isObject() && criteria->members().size() == 5);
 
     for (int n = 1; n <= member.Getnbenfants(); ++n) {
         const JsonValue child = request(member.tostrjsonenfant(n), "FidelityMemberChild");
-        FUZZ_CHECK(textat(child, "firstname") == member.prnenfant(n));
-        FUZZ_CHECK(textat(child, "sex") == member.sexeenfant(n));
+        FUZZ_CHECK(textAt(child, "firstname") == member.prnenfant(n));
+        FUZZ_CHECK(textAt(child, "sex") == member.sexeenfant(n));
     }
     return 0;
 }

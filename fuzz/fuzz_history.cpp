@@ -14,29 +14,29 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const std::optional<JsonValue> parsed = parsejson(bytes);
+    const std::optional<JsonValue> parsed = parseJson(bytes);
     if (!parsed)
         return 0;
     // The event value comes from under "event" in a member object; a bare value is tried too.
     const JsonValue* event = parsed->find("event");
     const JsonValue& eventlist = event ? *event : *parsed;
-    if (HistoryRows::isempty(eventlist))
+    if (HistoryRows::isEmpty(eventlist))
         return 0;
 
     std::vector<HistoryRow> rows;
     try {
         rows = HistoryRows::rows(eventlist);
     } catch (const QuilbaError& e) {
-        FUZZ_CHECK(isgetterfailure(e.message()) ||
+        FUZZ_CHECK(isGetterFailure(e.message()) ||
                    e.message().startsWith(QStringLiteral("L'historique de ce client est illisible")));
         return 0;
     }
     for (const HistoryRow& row : rows) {
         FUZZ_CHECK(!row.Type.isEmpty());
-        FUZZ_CHECK(row.Date == HistoryRows::showndate(row.uDate));
+        FUZZ_CHECK(row.Date == HistoryRows::shownDate(row.uDate));
     }
 
-    static const std::unique_ptr<MemoryTable> historique(DataModule::createhistorique(nullptr));
+    static const std::unique_ptr<MemoryTable> historique(DataModule::createHistorique(nullptr));
     HistoryRows::fill(*historique, eventlist);
     FUZZ_CHECK(historique->rowCount() == static_cast<int>(rows.size()));
     historique->clear();

@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Settings settings(folder.path());
     if (!settings.read()) {
-        FUZZ_CHECK(!settings.errorstring().isEmpty());
+        FUZZ_CHECK(!settings.errorString().isEmpty());
         return 0;
     }
     (void)settings.getpharmacie();
-    (void)settings.authorizationvalue();
+    (void)settings.authorizationValue();
 
     // The values typed: the lines of the input, as they come (quotes, "=", brackets, blanks).
     std::array<QString, 10> typed;

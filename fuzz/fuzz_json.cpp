@@ -31,7 +31,7 @@ int depth(const rapidjson::Value& v)
     return 0;
 }
 
-bool samebytes(QByteArrayView ours, const rapidjson::Value& string)
+bool sameBytes(QByteArrayView ours, const rapidjson::Value& string)
 {
     return static_cast<std::size_t>(ours.size()) == string.GetStringLength() &&
            std::memcmp(ours.constData(), string.GetString(), string.GetStringLength()) == 0;
@@ -47,7 +47,7 @@ bool same(const JsonValue& ours, const rapidjson::Value& theirs)
     case JsonValue::Kind::Number:
     case JsonValue::Kind::String:
         // Numbers are read as their lexeme on both sides.
-        return theirs.IsString() && samebytes(ours.view(), theirs);
+        return theirs.IsString() && sameBytes(ours.view(), theirs);
     case JsonValue::Kind::Array: {
         if (!theirs.IsArray() || theirs.Size() != ours.items().size())
             return false;
@@ -63,7 +63,7 @@ bool same(const JsonValue& ours, const rapidjson::Value& theirs)
         std::size_t i = 0;
         for (const auto& m : theirs.GetObject()) {
             const JsonValue::Member& mine = ours.members()[i++];
-            if (!samebytes(mine.first, m.name) || !same(mine.second, m.value))
+            if (!sameBytes(mine.first, m.name) || !same(mine.second, m.value))
                 return false;
         }
         return true;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QString error;
-    const std::optional<JsonValue> ours = parsejson(bytes, &error, maxdepth);
+    const std::optional<JsonValue> ours = parseJson(bytes, &error, maxdepth);
     FUZZ_CHECK(ours.has_value() == error.isEmpty());
     FUZZ_CHECK(ours || error.startsWith(QStringLiteral("JSON invalide à l'octet ")));
 
@@ -91,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     FUZZ_CHECK(same(*ours, theirs));
 
-    const QByteArray compact = ours->tojson();
-    const std::optional<JsonValue> again = parsejson(compact, nullptr, maxdepth);
+    const QByteArray compact = ours->toJson();
+    const std::optional<JsonValue> again = parseJson(compact, nullptr, maxdepth);
     FUZZ_CHECK(again.has_value());
-    FUZZ_CHECK(again->tojson() == compact);
+    FUZZ_CHECK(again->toJson() == compact);
     return 0;
 }

@@ -10,19 +10,19 @@ namespace {
 
 [[noreturn]] void badformat()
 {
-    throw QuilbaError(badformatmessage());
+    throw QuilbaError(badFormatMessage());
 }
 
 } // namespace
 
-QString badformatmessage()
+QString badFormatMessage()
 {
     return u"Erreur Format Réponse API"_s;
 }
 
-ApiReturn ApiReturn::fromtext(const QString& envelope)
+ApiReturn ApiReturn::fromText(const QString& envelope)
 {
-    const std::optional<JsonValue> parsed = parsejson(envelope.toUtf8());
+    const std::optional<JsonValue> parsed = parseJson(envelope.toUtf8());
     if (!parsed || !parsed->isObject())
         badformat();
     ApiReturn r;
@@ -34,7 +34,7 @@ ApiReturn ApiReturn::fromtext(const QString& envelope)
     return r;
 }
 
-QString envelopemessage(const ApiReturn& envelope)
+QString envelopeMessage(const ApiReturn& envelope)
 {
     if (envelope.errorCode == u"33"_s)
         return u"Erreur : Num Carte invalide, Veuillez taper un autre numéro"_s;
@@ -43,13 +43,13 @@ QString envelopemessage(const ApiReturn& envelope)
     return u"Erreur : "_s % envelope.errorMessage;
 }
 
-QByteArray extractenvelope(const QByteArray& replybytes)
+QByteArray extractEnvelope(const QByteArray& replybytes)
 {
-    const std::optional<JsonValue> parsed = parsejson(replybytes);
+    const std::optional<JsonValue> parsed = parseJson(replybytes);
     if (!parsed || !parsed->isObject())
         badformat();
     const JsonValue* envelope = parsed->find("ApiReturn");
     if (!envelope)
         badformat();
-    return envelope->tojson();
+    return envelope->toJson();
 }

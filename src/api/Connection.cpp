@@ -6,13 +6,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Connection::Connection(const HttpClient& counterclient, ReplyBuffer& buffer, std::function<QString()> url,
+Connection::Connection(const HttpClient& counterClient, ReplyBuffer& buffer, std::function<QString()> url,
                        LogFile* log)
     : m_client(profile()), m_buffer(buffer), m_url(std::move(url)), m_log(log)
 {
-    m_client.setproxy(counterclient.proxy());
-    m_client.setcustomheaders(counterclient.customheaders());
-    m_client.setoveralltimeout(HttpClient::kplatformlimit);
+    m_client.setProxy(counterClient.proxy());
+    m_client.setCustomHeaders(counterClient.customHeaders());
+    m_client.setOverallTimeout(HttpClient::kplatformlimit);
 }
 
 HttpClient::Profile Connection::profile()
@@ -25,7 +25,7 @@ HttpClient::Profile Connection::profile()
 Connection::Sent Connection::put(const QString& jsondata)
 {
     Sent sent;
-    m_client.setconnecttimeout(10000);
+    m_client.setConnectTimeout(10000);
     sent.reply = m_client.put(m_url(), jsondata.toUtf8());
     sent.result = WriteResult::read(sent.reply);
     if (!sent.reply.ok) {
@@ -38,13 +38,13 @@ Connection::Sent Connection::put(const QString& jsondata)
     const QByteArray bytes = ReplyBuffer::normalised(sent.reply.body);
     // The platform has the request whatever happens to the log: a record that cannot be written
     // is told once and does not turn the answer into a failure.
-    if (m_log && !m_log->write(jsondata, bytes) && !m_logfailuretold) {
-        m_logfailuretold = true;
+    if (m_log && !m_log->write(jsondata, bytes) && !m_logFailureTold) {
+        m_logFailureTold = true;
         sent.messages.append(
             m_log->error() +
             u"\nLa demande a bien été reçue par la plateforme ; le journal reste incomplet."_s);
     }
     if (sent.result.envelope.isEmpty())
-        sent.messages.append(badformatmessage());
+        sent.messages.append(badFormatMessage());
     return sent;
 }

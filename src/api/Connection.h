@@ -30,7 +30,7 @@ public:
 
     // url: where requests go (the settings' url, read at every request). log: the open log file
     // with the switch "log", otherwise null.
-    Connection(const HttpClient& counterclient, ReplyBuffer& buffer, std::function<QString()> url,
+    Connection(const HttpClient& counterClient, ReplyBuffer& buffer, std::function<QString()> url,
                LogFile* log = nullptr);
 
     // Sends the request text by PUT. A reply is loaded into the reply buffer and recorded in the
@@ -46,5 +46,5 @@ private:
     ReplyBuffer& m_buffer;
     std::function<QString()> m_url;
     LogFile* m_log;
-    bool m_logfailuretold = false;
+    bool m_logFailureTold = false;
 };

@@ -9,33 +9,33 @@
 
 namespace {
 
-QByteArray hostof(const QUrl& url)
+QByteArray hostOf(const QUrl& url)
 {
     return url.host(QUrl::FullyEncoded).toLower().toUtf8();
 }
 
-QByteArray pathof(const QUrl& url)
+QByteArray pathOf(const QUrl& url)
 {
     const QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
     return path.isEmpty() ? QByteArray("/") : path;
 }
 
-bool isaddress(const QByteArray& host)
+bool isAddress(const QByteArray& host)
 {
     return host.contains(':') ||
            std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
 // The host is the domain, or ends with "." and the domain (an address never does).
-bool domainmatch(const QByteArray& host, const QByteArray& domain)
+bool domainMatch(const QByteArray& host, const QByteArray& domain)
 {
     if (host == domain)
         return true;
-    return !isaddress(host) && host.size() > domain.size() && host.endsWith(domain) &&
+    return !isAddress(host) && host.size() > domain.size() && host.endsWith(domain) &&
            host.at(host.size() - domain.size() - 1) == '.';
 }
 
-bool pathmatch(const QByteArray& requestpath, const QByteArray& cookiepath)
+bool pathMatch(const QByteArray& requestpath, const QByteArray& cookiepath)
 {
     if (requestpath == cookiepath)
         return true;
@@ -44,7 +44,7 @@ bool pathmatch(const QByteArray& requestpath, const QByteArray& cookiepath)
 }
 
 // The folder of the request's path: "/apiv1/webapi.do" gives "/apiv1".
-QByteArray defaultpath(const QByteArray& requestpath)
+QByteArray defaultPath(const QByteArray& requestpath)
 {
     const qsizetype slash = requestpath.lastIndexOf('/');
     return slash <= 0 ? QByteArray("/") : requestpath.left(slash);
@@ -72,7 +72,7 @@ void CookieJar::store(const QUrl& url, const QByteArray& setcookie, qint64 now)
     if (cookie.name.isEmpty())
         return;
 
-    const QByteArray host = hostof(url);
+    const QByteArray host = hostOf(url);
     const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     QByteArray domain;
     QByteArray path;
@@ -113,12 +113,12 @@ void CookieJar::store(const QUrl& url, const QByteArray& setcookie, qint64 now)
         cookie.hostonly = domain.isEmpty();
     } else {
         // A cookie for another site, or for a whole top-level domain, is refused.
-        if (!domainmatch(host, domain) || !domain.contains('.'))
+        if (!domainMatch(host, domain) || !domain.contains('.'))
             return;
         cookie.domain = domain;
         cookie.hostonly = false;
     }
-    cookie.path = path.startsWith('/') ? path : defaultpath(pathof(url));
+    cookie.path = path.startsWith('/') ? path : defaultPath(pathOf(url));
 
     // The same name, domain and path: the new cookie takes the old one's place (and its age); a
     // date in the past deletes it.
@@ -135,16 +135,16 @@ void CookieJar::store(const QUrl& url, const QByteArray& setcookie, qint64 now)
 QByteArray CookieJar::header(const QUrl& url) const
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QByteArray host = hostof(url);
-    const QByteArray path = pathof(url);
+    const QByteArray host = hostOf(url);
+    const QByteArray path = pathOf(url);
     const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     std::vector<const Cookie*> sent;
     for (const Cookie& cookie : m_cookies) {
         if (cookie.expires != 0 && cookie.expires <= now)
             continue;
-        if (cookie.hostonly ? host != cookie.domain : !domainmatch(host, cookie.domain))
+        if (cookie.hostonly ? host != cookie.domain : !domainMatch(host, cookie.domain))
             continue;
-        if (!pathmatch(path, cookie.path) || (cookie.secure && !https))
+        if (!pathMatch(path, cookie.path) || (cookie.secure && !https))
             continue;
         sent.push_back(&cookie);
     }

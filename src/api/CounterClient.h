@@ -30,7 +30,7 @@ public:
     static HttpClient::Profile profile();
 
     // Called after every reply that arrived: the platform can be reached.
-    void setreached(std::function<void()> reached) { m_reached = std::move(reached); }
+    void setReached(std::function<void()> reached) { m_reached = std::move(reached); }
 
 private:
     // A reply that arrived goes into the reply buffer and says the platform was reached.

@@ -34,7 +34,7 @@ std::shared_ptr<Transfer> waitingtransfer;
 
 using Clock = std::chrono::steady_clock;
 
-void globalinit()
+void globalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -81,13 +81,13 @@ private:
     std::mutex m_mutexes[CURL_LOCK_DATA_LAST];
 };
 
-QString stoppedmessage()
+QString stoppedMessage()
 {
     return u"Requête interrompue : le programme se ferme."_s;
 }
 
 // The French text for a system error number of a socket operation.
-QString sockettext(long error)
+QString socketText(long error)
 {
     switch (error) {
     case ECONNREFUSED:
@@ -125,9 +125,9 @@ QString sockettext(long error)
     }
 }
 
-QString socketfailure(long error)
+QString socketFailure(long error)
 {
-    return u"Erreur de socket n° "_s + QString::number(error) + u"\r\n"_s + sockettext(error);
+    return u"Erreur de socket n° "_s + QString::number(error) + u"\r\n"_s + socketText(error);
 }
 
 // A list of header lines for CURLOPT_HTTPHEADER / CURLOPT_PROXYHEADER.
@@ -241,7 +241,7 @@ struct Transfer
     bool tunnel = false;                          // through a tunnel the proxy opens (an https URL)
 
     // Written by the worker while the transfer runs.
-    QByteArray statusline;
+    QByteArray statusLine;
     QByteArray location;
     QList<QByteArray> setcookies; // of the last response (not of a CONNECT or an interim one)
     ProxyAnswer::Marks marks;     // of the last response: whether a proxy wrote it itself
@@ -268,7 +268,7 @@ struct Transfer
     long connectcode = 0;
     long oserror = 0;
     long requestsize = 0;
-    QByteArray errortext;
+    QByteArray errorText;
 
     std::atomic<bool> abort{false};
     std::atomic<bool> finished{false};
@@ -300,7 +300,7 @@ struct Transfer
         const QByteArrayView line = QByteArrayView(data, qsizetype(bytes)).trimmed();
         if (line.startsWith("HTTP/")) {
             // A new response (an interim 100, the proxy's answer to CONNECT, then the real one).
-            t->statusline = line.toByteArray();
+            t->statusLine = line.toByteArray();
             t->location.clear();
             t->setcookies.clear();
             t->marks.clear();
@@ -329,7 +329,7 @@ struct Transfer
         return bytes;
     }
 
-    static size_t onbody(char* data, size_t size, size_t count, void* user)
+    static size_t onBody(char* data, size_t size, size_t count, void* user)
     {
         const size_t bytes = size * count;
         auto* t = static_cast<Transfer*>(user);
@@ -410,7 +410,7 @@ struct HttpClient::Private
     HttpHeaders custom;
     HttpProxy proxy;
     CookieJar cookies;
-    int connecttimeout = 0;
+    int connectTimeout = 0;
     int stallseconds = 60;
     int overallseconds = 0;
     HttpClient::WaitObserver* observer = nullptr;
@@ -440,7 +440,7 @@ struct HttpClient::Private
         bool valid = false;
     };
     Target target;
-    const Target& targetof(const QString& url);
+    const Target& targetOf(const QString& url);
 
     HttpReply request(Method method, const QString& url, const QByteArray& body,
                       const std::function<void(qint64, qint64)>& progress);
@@ -463,7 +463,7 @@ HttpReply failed(const QString& text)
 // alive when bytes wait on it, which is what a TLS server's close leaves (its close_notify alert
 // before the end of the stream): the request would go out on a dead connection and fail, and a
 // write is never sent twice.
-bool keptconnectionover(CURL* curl)
+bool keptConnectionOver(CURL* curl)
 {
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
@@ -472,7 +472,7 @@ bool keptconnectionover(CURL* curl)
     return ::poll(&waiting, 1, 0) > 0;
 }
 
-QByteArray hostheader(const QUrl& url)
+QByteArray hostHeader(const QUrl& url)
 {
     QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
     if (host.contains(':'))
@@ -486,7 +486,7 @@ QByteArray hostheader(const QUrl& url)
 
 } // namespace
 
-const HttpClient::Private::Target& HttpClient::Private::targetof(const QString& url)
+const HttpClient::Private::Target& HttpClient::Private::targetOf(const QString& url)
 {
     if (target.valid && target.text == url)
         return target;
@@ -499,7 +499,7 @@ const HttpClient::Private::Target& HttpClient::Private::targetof(const QString& 
     target.https = scheme == u"https"_s;
     if (target.valid) {
         target.encoded = target.url.toEncoded();
-        target.host = hostheader(target.url);
+        target.host = hostHeader(target.url);
     }
     return target;
 }
@@ -567,8 +567,8 @@ bool HttpClient::Private::configure(Transfer& t, Method method, const Target& ta
     // A form post goes out on a new connection; with one connection kept per client, the one
     // that was open is closed. So does a request whose kept connection the server has closed.
     set(curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT,
-                         long(method == Method::Form || keptconnectionover(curl))));
-    set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connecttimeout)));
+                         long(method == Method::Form || keptConnectionOver(curl))));
+    set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeout)));
 
     if (proxy.enabled()) {
         QByteArray proxyhost = proxy.host.toUtf8();
@@ -619,9 +619,9 @@ void HttpClient::Private::run(CURL* curl, Transfer& t)
 HttpReply HttpClient::Private::outcome(const Transfer& t) const
 {
     HttpReply reply;
-    reply.statusline = t.statusline;
+    reply.statusLine = t.statusLine;
     reply.status = int(t.responsecode);
-    reply.sent = t.requestsize > 0 || !t.statusline.isEmpty() || t.rewindrefused;
+    reply.sent = t.requestsize > 0 || !t.statusLine.isEmpty() || t.rewindrefused;
     // Through a tunnel, the bytes and the status line may be those of the CONNECT alone: the
     // request itself can only have gone once the tunnel was open.
     if (t.viaproxy && t.tunnel && readyknown && !t.connectionready)
@@ -631,7 +631,7 @@ HttpReply HttpClient::Private::outcome(const Transfer& t) const
         // A transfer that failed after its status line is no refusal by status.
         if (stopping.load()) {
             reply.status = 0;
-            reply.failure = stoppedmessage();
+            reply.failure = stoppedMessage();
             return reply;
         }
         if (t.abandoned.load()) {
@@ -670,8 +670,8 @@ HttpReply HttpClient::Private::outcome(const Transfer& t) const
                 reply.failure = ProxyAnswer::denied();
                 return reply;
             }
-            if (isaccessdenied(reply.status)) {
-                reply.failure = QString::fromUtf8(t.statusline);
+            if (isAccessDenied(reply.status)) {
+                reply.failure = QString::fromUtf8(t.statusLine);
                 return reply;
             }
             // The proxy did not open the tunnel: the request, which travels inside it, never left.
@@ -691,7 +691,7 @@ HttpReply HttpClient::Private::outcome(const Transfer& t) const
         case CURLE_RECV_ERROR:
             if (t.oserror != 0) {
                 reply.oserror = int(t.oserror);
-                reply.failure = socketfailure(t.oserror);
+                reply.failure = socketFailure(t.oserror);
             } else {
                 reply.failure = t.code == CURLE_COULDNT_CONNECT ? u"Connexion au serveur impossible."_s
                                                                 : u"La connexion au serveur a été coupée."_s;
@@ -752,9 +752,9 @@ HttpReply HttpClient::Private::outcome(const Transfer& t) const
     } else if (reply.status >= 300 && reply.status <= 399 && !t.location.isEmpty()) {
         // Redirections are not followed: the request ends here, with an empty reply.
         reply.ok = true;
-    } else if (t.statusline.isEmpty()) {
+    } else if (t.statusLine.isEmpty()) {
         reply.failure = u"Réponse du serveur mal formée."_s;
-    } else if (t.viaproxy && !t.tunnel && ProxyAnswer::couldnotreach(reply.status, t.marks)) {
+    } else if (t.viaproxy && !t.tunnel && ProxyAnswer::couldNotReach(reply.status, t.marks)) {
         // The proxy's own error page: the server never had the request. Inside a tunnel every
         // reply is the server's.
         reply.sent = false;
@@ -762,7 +762,7 @@ HttpReply HttpClient::Private::outcome(const Transfer& t) const
         reply.failure = ProxyAnswer::failure(reply.status);
         reply.body = t.replybody;
     } else {
-        reply.failure = QString::fromUtf8(t.statusline);
+        reply.failure = QString::fromUtf8(t.statusLine);
         reply.body = t.replybody;
         // The proxy turned its credentials away: a refused access, which never reached the server.
         if (t.viaproxy && !t.tunnel && reply.status == 407) {
@@ -782,8 +782,8 @@ HttpReply HttpClient::Private::request(Method method, const QString& url, const 
     if (!curl)
         return failed(u"Client HTTP indisponible."_s);
     if (stopping.load())
-        return failed(stoppedmessage());
-    const Target& parsed = targetof(url);
+        return failed(stoppedMessage());
+    const Target& parsed = targetOf(url);
     if (!parsed.valid)
         return failed(u"Adresse du serveur invalide : "_s + url);
 
@@ -837,11 +837,11 @@ HttpReply HttpClient::Private::request(Method method, const QString& url, const 
             waitingtransfer = t;
         }
         if (observer)
-            observer->waitstarted();
+            observer->waitStarted();
         while (!t->finished.load() && !t->clientgone.load())
             loop.exec(observer ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         if (observer)
-            observer->waitended();
+            observer->waitEnded();
         if (windows) {
             waitingtransfer = outer;
             --waitingcallers;
@@ -857,7 +857,7 @@ HttpReply HttpClient::Private::request(Method method, const QString& url, const 
 
 HttpClient::HttpClient(Profile profile) : d(std::make_unique<Private>())
 {
-    globalinit();
+    globalInit();
     d->profile = std::move(profile);
     d->curl = curl_easy_init();
     if (!d->curl)
@@ -869,16 +869,16 @@ HttpClient::HttpClient(Profile profile) : d(std::make_unique<Private>())
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onheader);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onbody);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::onprogress);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     d->readyknown = curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Transfer::onready) == CURLE_OK;
     // Certificates are always checked. A platform behind a private certification authority is
     // trusted the way OpenSSL's own tools allow: SSL_CERT_FILE (a PEM file) takes the place of the
     // system's bundle, SSL_CERT_DIR (a folder prepared by c_rehash) that of its folder.
-    const QByteArray cafile = qgetenv("SSL_CERT_FILE");
-    if (!cafile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, cafile.constData());
+    const QByteArray caFile = qgetenv("SSL_CERT_FILE");
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     const QByteArray cadir = qgetenv("SSL_CERT_DIR");
     if (!cadir.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAPATH, cadir.constData());
@@ -897,17 +897,17 @@ HttpClient::~HttpClient()
         curl_easy_cleanup(d->curl);
 }
 
-void HttpClient::setcustomheaders(HttpHeaders headers)
+void HttpClient::setCustomHeaders(HttpHeaders headers)
 {
     d->custom = std::move(headers);
 }
 
-const HttpHeaders& HttpClient::customheaders() const
+const HttpHeaders& HttpClient::customHeaders() const
 {
     return d->custom;
 }
 
-void HttpClient::setproxy(const HttpProxy& proxy)
+void HttpClient::setProxy(const HttpProxy& proxy)
 {
     d->proxy = proxy;
 }
@@ -917,9 +917,9 @@ const HttpProxy& HttpClient::proxy() const
     return d->proxy;
 }
 
-void HttpClient::setconnecttimeout(int milliseconds)
+void HttpClient::setConnectTimeout(int milliseconds)
 {
-    d->connecttimeout = qMax(0, milliseconds);
+    d->connectTimeout = qMax(0, milliseconds);
 }
 
 int HttpClient::waiting()
@@ -927,7 +927,7 @@ int HttpClient::waiting()
     return waitingcallers;
 }
 
-void HttpClient::setwaitobserver(WaitObserver* observer)
+void HttpClient::setWaitObserver(WaitObserver* observer)
 {
     d->observer = observer;
 }
@@ -937,28 +937,28 @@ void HttpClient::stop()
     d->stopping.store(true);
 }
 
-void HttpClient::abandonwait()
+void HttpClient::abandonWait()
 {
     if (waitingtransfer)
         waitingtransfer->abandoned.store(true);
 }
 
-void HttpClient::setoveralltimeout(int seconds)
+void HttpClient::setOverallTimeout(int seconds)
 {
     d->overallseconds = qMax(0, seconds);
 }
 
-int HttpClient::connecttimeout() const
+int HttpClient::connectTimeout() const
 {
-    return d->connecttimeout;
+    return d->connectTimeout;
 }
 
-void HttpClient::setstalltimeout(int seconds)
+void HttpClient::setStallTimeout(int seconds)
 {
     d->stallseconds = qMax(1, seconds);
 }
 
-void HttpClient::setmaxreply(qint64 bytes)
+void HttpClient::setMaxReply(qint64 bytes)
 {
     d->maxreply = qMax<qint64>(0, bytes);
 }
@@ -978,7 +978,7 @@ HttpReply HttpClient::postform(const QString& url, const QString& line)
         ++begin;
     while (end > begin && blank(line.at(end - 1)))
         --end;
-    return d->request(Private::Method::Form, url, formencode(line.mid(begin, end - begin)), {});
+    return d->request(Private::Method::Form, url, formEncode(line.mid(begin, end - begin)), {});
 }
 
 HttpReply HttpClient::get(const QString& url, const std::function<void(qint64, qint64)>& progress)
@@ -986,7 +986,7 @@ HttpReply HttpClient::get(const QString& url, const std::function<void(qint64, q
     return d->request(Private::Method::Get, url, {}, progress);
 }
 
-QByteArray HttpClient::formencode(const QString& line)
+QByteArray HttpClient::formEncode(const QString& line)
 {
     auto encode = [](const QString& part) {
         static const char hex[] = "0123456789ABCDEF";

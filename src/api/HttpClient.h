@@ -24,7 +24,7 @@ struct HttpReply
 {
     bool ok = false;
     int status = 0;        // 0 when no status line was received
-    QByteArray statusline; // "HTTP/1.1 404 Not Found"
+    QByteArray statusLine; // "HTTP/1.1 404 Not Found"
     QByteArray body;       // the reply body, whole
     QString failure;
     int oserror = 0; // the system's error number for socket failures
@@ -41,7 +41,7 @@ struct HttpReply
 
 // 401, 403 and 407: the server or the proxy turned the request away before acting on it. The
 // proxy's 407 stays a refused access, never a proxy error.
-inline bool isaccessdenied(int status)
+inline bool isAccessDenied(int status)
 {
     return status == 401 || status == 403 || status == 407;
 }
@@ -74,10 +74,10 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Custom headers (the Authorization header), sent after Content-Length.
-    void setcustomheaders(HttpHeaders headers);
-    const HttpHeaders& customheaders() const;
+    void setCustomHeaders(HttpHeaders headers);
+    const HttpHeaders& customHeaders() const;
 
-    void setproxy(const HttpProxy& proxy);
+    void setProxy(const HttpProxy& proxy);
     const HttpProxy& proxy() const;
 
     // Shows the user that a request waits and lets them abandon it.
@@ -85,34 +85,34 @@ public:
     {
     public:
         virtual ~WaitObserver() = default;
-        // A request starts waiting for its reply; waitended() follows when it is over.
-        virtual void waitstarted() = 0;
-        virtual void waitended() = 0;
+        // A request starts waiting for its reply; waitEnded() follows when it is over.
+        virtual void waitStarted() = 0;
+        virtual void waitEnded() = 0;
     };
 
     // How many callers wait for a reply right now, all clients together. While one waits, the
     // user's keys and clicks do not reach the windows (only the observer's, to abandon).
     static int waiting();
     // The observer of this client's waits; none: input waits for the reply.
-    void setwaitobserver(WaitObserver* observer);
+    void setWaitObserver(WaitObserver* observer);
     // Ends the request waiting now as a failure, as soon as libcurl next reports progress (within
     // a second); `sent` in its reply tells whether it had left.
-    static void abandonwait();
+    static void abandonWait();
     // From any thread: the request running ends as a failure within a second, and every later
     // one fails at once (the program is closing).
     void stop();
     // A transfer that takes longer than this as a whole ends as a failure, even while bytes
     // still trickle in; 0 (the default) means no limit.
-    void setoveralltimeout(int seconds);
+    void setOverallTimeout(int seconds);
 
     // Connect time limit in milliseconds; 0 means none.
-    void setconnecttimeout(int milliseconds);
-    int connecttimeout() const;
+    void setConnectTimeout(int milliseconds);
+    int connectTimeout() const;
 
     // A transfer that receives no byte for this long ends as a failure (default 60 s).
-    void setstalltimeout(int seconds);
+    void setStallTimeout(int seconds);
     // A reply larger than this ends as a failure (default 64 MiB).
-    void setmaxreply(qint64 bytes);
+    void setMaxReply(qint64 bytes);
 
     // The request text as the raw body of a PUT.
     HttpReply put(const QString& url, const QByteArray& body);
@@ -123,7 +123,7 @@ public:
     HttpReply get(const QString& url, const std::function<void(qint64 done, qint64 total)>& progress = {});
 
     // The form-encoding rule of the form posts (split at the first "=", each side encoded).
-    static QByteArray formencode(const QString& line);
+    static QByteArray formEncode(const QString& line);
 
 private:
     struct Private;

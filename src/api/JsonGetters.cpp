@@ -90,7 +90,7 @@ const JsonValue* lookup(const JsonValue& container, const QString& key)
 
 [[noreturn]] void unsupported(JsonValue::Kind from, const char16_t* to)
 {
-    throw QuilbaError(u"La conversion de "_s % JsonValue::kindname(from) % u" en "_s % QStringView(to) %
+    throw QuilbaError(u"La conversion de "_s % JsonValue::kindName(from) % u" en "_s % QStringView(to) %
                       u" n'est pas supportée"_s);
 }
 
@@ -110,7 +110,7 @@ struct NumberText
     int magnitude = 0;    // decimal exponent of the first significant digit, when nonzero
 };
 
-bool readnumber(std::string_view s, NumberText& out)
+bool readNumber(std::string_view s, NumberText& out)
 {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!s.empty() && blank(s.front()))
@@ -177,7 +177,7 @@ bool readnumber(std::string_view s, NumberText& out)
 }
 
 // The value of a number text; false when it does not fit a double (too large).
-bool numbervalue(const NumberText& n, double& out)
+bool numberValue(const NumberText& n, double& out)
 {
     double v = 0;
     const char* begin = n.body.data();
@@ -202,7 +202,7 @@ enum class Outcome
     BadText
 };
 
-Outcome totext(const JsonValue* v, QString& out)
+Outcome toText(const JsonValue* v, QString& out)
 {
     out.clear();
     if (!v)
@@ -224,7 +224,7 @@ Outcome totext(const JsonValue* v, QString& out)
     }
 }
 
-Outcome toflag(const JsonValue* v, bool& out)
+Outcome toFlag(const JsonValue* v, bool& out)
 {
     out = false;
     if (!v)
@@ -235,7 +235,7 @@ Outcome toflag(const JsonValue* v, bool& out)
         out = v->boolValue();
         return Outcome::Found;
     case JsonValue::Kind::Number:
-        if (!readnumber(view(v->bytes()), n))
+        if (!readNumber(view(v->bytes()), n))
             return Outcome::BadText;
         out = n.nonzero;
         return Outcome::Found;
@@ -247,7 +247,7 @@ Outcome toflag(const JsonValue* v, bool& out)
         }
         if (text.compare(u"false"_s, Qt::CaseInsensitive) == 0)
             return Outcome::Found;
-        if (!readnumber(view(v->bytes()), n))
+        if (!readNumber(view(v->bytes()), n))
             return Outcome::BadText;
         out = n.nonzero;
         return Outcome::Found;
@@ -257,7 +257,7 @@ Outcome toflag(const JsonValue* v, bool& out)
     }
 }
 
-Outcome tonumber(const JsonValue* v, double& out)
+Outcome toNumber(const JsonValue* v, double& out)
 {
     out = 0;
     if (!v)
@@ -265,7 +265,7 @@ Outcome tonumber(const JsonValue* v, double& out)
     if (!v->isString() && !v->isNumber())
         return Outcome::Unsupported;
     NumberText n;
-    if (!readnumber(view(v->bytes()), n) || !numbervalue(n, out))
+    if (!readNumber(view(v->bytes()), n) || !numberValue(n, out))
         return Outcome::BadText;
     return Outcome::Found;
 }
@@ -274,14 +274,14 @@ Outcome tonumber(const JsonValue* v, double& out)
 
 bool trygettext(const JsonValue& value, const QString& key, QString& out)
 {
-    return totext(lookup(value, key), out) == Outcome::Found;
+    return toText(lookup(value, key), out) == Outcome::Found;
 }
 
 QString gettext(const JsonValue& value, const QString& key)
 {
     const JsonValue* v = lookup(value, key);
     QString out;
-    switch (totext(v, out)) {
+    switch (toText(v, out)) {
     case Outcome::Found:
         return out;
     case Outcome::Missing:
@@ -293,14 +293,14 @@ QString gettext(const JsonValue& value, const QString& key)
 
 bool trygetflag(const JsonValue& value, const QString& key, bool& out)
 {
-    return toflag(lookup(value, key), out) == Outcome::Found;
+    return toFlag(lookup(value, key), out) == Outcome::Found;
 }
 
 bool getflag(const JsonValue& value, const QString& key)
 {
     const JsonValue* v = lookup(value, key);
     bool out = false;
-    switch (toflag(v, out)) {
+    switch (toFlag(v, out)) {
     case Outcome::Found:
         return out;
     case Outcome::Missing:
@@ -316,7 +316,7 @@ double getnumber(const JsonValue& value, const QString& key)
 {
     const JsonValue* v = lookup(value, key);
     double out = 0;
-    switch (tonumber(v, out)) {
+    switch (toNumber(v, out)) {
     case Outcome::Found:
         return out;
     case Outcome::Missing:

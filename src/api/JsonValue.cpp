@@ -105,7 +105,7 @@ private:
 
 namespace {
 
-std::uint32_t checkedsize(std::size_t size)
+std::uint32_t checkedSize(std::size_t size)
 {
     if (size > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("JsonValue: too large");
@@ -221,12 +221,12 @@ std::size_t JsonValue::room() const
 // The value's array with room for count elements or members, in a store that it alone holds: the
 // array grows in place when it can, and the tree is copied into a store of its own when its store
 // is shared.
-template <typename T> T* JsonValue::makeroom(std::size_t count)
+template <typename T> T* JsonValue::makeRoom(std::size_t count)
 {
     const bool alone = m_owner && m_store->unique();
     if (alone && count <= room())
         return static_cast<T*>(m_data);
-    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(checkedsize(count), 4));
+    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(checkedSize(count), 4));
     std::unique_ptr<Store> fresh(alone ? nullptr : new Store(capacity * sizeof(T) * 2));
     Store& into = alone ? *m_store : *fresh;
     T* const array = into.allocate<T>(capacity);
@@ -279,7 +279,7 @@ std::span<const JsonValue::Member> JsonValue::members() const
 
 JsonValue JsonValue::piece(Kind kind, QByteArrayView bytes)
 {
-    const std::uint32_t size = checkedsize(static_cast<std::size_t>(bytes.size()));
+    const std::uint32_t size = checkedSize(static_cast<std::size_t>(bytes.size()));
     std::unique_ptr<Store> store(new Store(size + std::size_t(1)));
     char* const text = store->copytext(bytes.data(), size);
     JsonValue v(kind, size, text, store.release());
@@ -333,7 +333,7 @@ void JsonValue::append(JsonValue value)
 {
     if (m_kind != Kind::Array)
         become(Kind::Array);
-    JsonValue* const items = makeroom<JsonValue>(std::size_t(m_size) + 1);
+    JsonValue* const items = makeRoom<JsonValue>(std::size_t(m_size) + 1);
     new (&items[m_size]) JsonValue(clone(value, *m_store));
     ++m_size;
 }
@@ -342,8 +342,8 @@ void JsonValue::insert(QByteArray key, JsonValue value)
 {
     if (m_kind != Kind::Object)
         become(Kind::Object);
-    const std::uint32_t keysize = checkedsize(static_cast<std::size_t>(key.size()));
-    Member* const members = makeroom<Member>(std::size_t(m_size) + 1);
+    const std::uint32_t keysize = checkedSize(static_cast<std::size_t>(key.size()));
+    Member* const members = makeRoom<Member>(std::size_t(m_size) + 1);
     const char* const name = m_store->copytext(key.constData(), keysize);
     new (&members[m_size]) Member(QByteArrayView(name, keysize), clone(value, *m_store));
     ++m_size;
@@ -362,12 +362,12 @@ const JsonValue* JsonValue::find(std::string_view key) const
 void JsonValue::reserve(std::size_t count)
 {
     if (m_kind == Kind::Array && count > room())
-        makeroom<JsonValue>(count);
+        makeRoom<JsonValue>(count);
     else if (m_kind == Kind::Object && count > room())
-        makeroom<Member>(count);
+        makeRoom<Member>(count);
 }
 
-QString JsonValue::kindname(Kind kind)
+QString JsonValue::kindName(Kind kind)
 {
     switch (kind) {
     case Kind::Null:
@@ -391,7 +391,7 @@ namespace {
 constexpr char hexdigits[] = "0123456789abcdef";
 
 // The short escape of a control character, or 0 when it is written as \u00XX.
-char shortescape(unsigned c)
+char shortEscape(unsigned c)
 {
     switch (c) {
     case '\b':
@@ -409,7 +409,7 @@ char shortescape(unsigned c)
     }
 }
 
-void appendescaped(QByteArray& out, QByteArrayView bytes)
+void appendEscaped(QByteArray& out, QByteArrayView bytes)
 {
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
@@ -423,7 +423,7 @@ void appendescaped(QByteArray& out, QByteArrayView bytes)
         out.append('\\');
         if (c == '"' || c == '\\') {
             out.append(static_cast<char>(c));
-        } else if (const char e = shortescape(c)) {
+        } else if (const char e = shortEscape(c)) {
             out.append(e);
         } else {
             const char u[] = {'u', '0', '0', hexdigits[c >> 4], hexdigits[c & 0xF]};
@@ -450,7 +450,7 @@ void write(QByteArray& out, const JsonValue& value)
         break;
     case JsonValue::Kind::String:
         out.append('"');
-        appendescaped(out, value.view());
+        appendEscaped(out, value.view());
         out.append('"');
         break;
     case JsonValue::Kind::Array: {
@@ -473,7 +473,7 @@ void write(QByteArray& out, const JsonValue& value)
                 out.append(',');
             first = false;
             out.append('"');
-            appendescaped(out, m.first);
+            appendEscaped(out, m.first);
             out.append("\":", 2);
             write(out, m.second);
         }
@@ -485,7 +485,7 @@ void write(QByteArray& out, const JsonValue& value)
 
 } // namespace
 
-QByteArray JsonValue::tojson() const
+QByteArray JsonValue::toJson() const
 {
     QByteArray out;
     write(out, *this);
@@ -628,7 +628,7 @@ private:
 
 namespace {
 
-QString errortext(rapidjson::ParseErrorCode code)
+QString errorText(rapidjson::ParseErrorCode code)
 {
     using namespace rapidjson;
     switch (code) {
@@ -667,14 +667,14 @@ QString errortext(rapidjson::ParseErrorCode code)
     }
 }
 
-bool isjsonspace(char c)
+bool isJsonSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 } // namespace
 
-std::optional<JsonValue> parsejson(const QByteArray& bytes, QString* error, int maxdepth)
+std::optional<JsonValue> parseJson(const QByteArray& bytes, QString* error, int maxdepth)
 {
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
                                rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseStopWhenDoneFlag;
@@ -689,16 +689,16 @@ std::optional<JsonValue> parsejson(const QByteArray& bytes, QString* error, int 
     if (result.IsError()) {
         offset = result.Offset();
         problem = builder.toodeep() ? u"imbrication trop profonde (plus de %1 niveaux)"_s.arg(maxdepth)
-                                    : errortext(result.Code());
+                                    : errorText(result.Code());
     } else {
         // The reader stops after the document; what follows may only be blanks, up to the very
         // last byte (a NUL byte is content, not the end).
         const char* p = stream.src_;
-        while (p != end && isjsonspace(*p))
+        while (p != end && isJsonSpace(*p))
             ++p;
         if (p != end) {
             offset = static_cast<std::size_t>(p - stream.head_);
-            problem = errortext(rapidjson::kParseErrorDocumentRootNotSingular);
+            problem = errorText(rapidjson::kParseErrorDocumentRootNotSingular);
         }
     }
     if (!problem.isEmpty()) {
@@ -709,7 +709,7 @@ std::optional<JsonValue> parsejson(const QByteArray& bytes, QString* error, int 
     return builder.take();
 }
 
-QString jsonescape(const QString& text)
+QString jsonEscape(const QString& text)
 {
     QString out;
     out.reserve(text.size() + 8);
@@ -722,7 +722,7 @@ QString jsonescape(const QString& text)
         out.append(u'\\');
         if (c == u'"' || c == u'\\') {
             out.append(ch);
-        } else if (const char e = shortescape(c)) {
+        } else if (const char e = shortEscape(c)) {
             out.append(QLatin1Char(e));
         } else {
             out.append(u"u00"_s);
@@ -733,7 +733,7 @@ QString jsonescape(const QString& text)
     return out;
 }
 
-bool isjsonnumber(const QString& text)
+bool isJsonNumber(const QString& text)
 {
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
     const qsizetype n = text.size();
@@ -765,5 +765,5 @@ bool isjsonnumber(const QString& text)
     }
     // The grammar has no limit, the reader has one: an exponent that takes the value beyond the
     // range of a double is refused, and a request must read back as it was written.
-    return i == n && parsejson(text.toLatin1()).has_value();
+    return i == n && parseJson(text.toLatin1()).has_value();
 }

@@ -85,16 +85,16 @@ public:
     void reserve(std::size_t count);
 
     // Compact JSON text (no blanks, members in order, number lexemes and string bytes as kept).
-    QByteArray tojson() const;
+    QByteArray toJson() const;
 
     // A kind's French name, for conversion messages.
-    static QString kindname(Kind kind);
+    static QString kindName(Kind kind);
 
 private:
     // The store of a tree, and the reader's tree builder (both defined with the reader).
     class Store;
     class Builder;
-    friend std::optional<JsonValue> parsejson(const QByteArray& bytes, QString* error, int maxdepth);
+    friend std::optional<JsonValue> parseJson(const QByteArray& bytes, QString* error, int maxdepth);
 
     // A value inside a tree: it holds no reference on its store.
     JsonValue(Kind kind, std::uint32_t size, void* data, Store* store) noexcept
@@ -109,7 +109,7 @@ private:
     void release() noexcept;
     void become(Kind kind) noexcept;
     std::size_t room() const;
-    template <typename T> T* makeroom(std::size_t count);
+    template <typename T> T* makeRoom(std::size_t count);
 
     // Kept small: a long list is a great many values.
     Kind m_kind = Kind::Null;
@@ -122,10 +122,10 @@ private:
 
 // Reads one JSON document (bytes as UTF-8). Nesting deeper than maxdepth is refused.
 // On failure returns nothing and, when error is given, a French description.
-std::optional<JsonValue> parsejson(const QByteArray& bytes, QString* error = nullptr, int maxdepth = 512);
+std::optional<JsonValue> parseJson(const QByteArray& bytes, QString* error = nullptr, int maxdepth = 512);
 
 // The text as the inside of a JSON string: '"', '\' and control characters escaped.
-QString jsonescape(const QString& text);
+QString jsonEscape(const QString& text);
 // True when the text is a JSON number as the grammar writes it ("-12", "3.5e2") and as the reader
 // takes it (not "1e400", beyond the range of a double).
-bool isjsonnumber(const QString& text);
+bool isJsonNumber(const QString& text);

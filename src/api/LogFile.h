@@ -9,7 +9,7 @@
 class LogFile final
 {
 public:
-    // path: the file, normally pathin(the work folder).
+    // path: the file, normally pathIn(the work folder).
     explicit LogFile(const QString& path);
     ~LogFile();
     LogFile(const LogFile&) = delete;
@@ -17,7 +17,7 @@ public:
 
     static QString filename() { return QStringLiteral("quilba.log"); }
     // The log file's path in a work folder (which ends with a path separator).
-    static QString pathin(const QString& workfolder) { return workfolder + filename(); }
+    static QString pathIn(const QString& workFolder) { return workFolder + filename(); }
 
     // Opens the file for appending, creating it when missing. Empty on success, otherwise the
     // French text to show; every later write then fails.

@@ -15,7 +15,7 @@ namespace {
 // of the last attempt is that of the only one that might have reached the server. Errors met
 // after the request went out (ERR_READ_ERROR, ERR_ZERO_SIZE_OBJECT, ERR_READ_TIMEOUT, …) say
 // nothing of what the server did.
-bool squidnotreached(const QByteArray& value)
+bool squidNotReached(const QByteArray& value)
 {
     const QByteArray name = value.trimmed().split(' ').value(0);
     return name == "ERR_CONNECT_FAIL" || name == "ERR_DNS_FAIL" || name == "ERR_CANNOT_FORWARD";
@@ -24,7 +24,7 @@ bool squidnotreached(const QByteArray& value)
 // The error types of RFC 9209 that say the next hop was never handed the request.
 // "connection_terminated", the timeouts after connecting, the TLS errors other than the
 // certificate's and the proxy's internal errors can come after the request went on.
-bool statusnotreached(const QByteArray& error)
+bool statusNotReached(const QByteArray& error)
 {
     static const QByteArrayList types{"dns_timeout",
                                       "dns_error",
@@ -169,11 +169,11 @@ void Marks::take(const QByteArray& name, const QByteArray& value)
         proxystatus.append(value);
 }
 
-bool couldnotreach(int status, const Marks& marks)
+bool couldNotReach(int status, const Marks& marks)
 {
     if (status < 500 || status > 599)
         return false;
-    if (squidnotreached(marks.squiderror))
+    if (squidNotReached(marks.squiderror))
         return true;
     if (marks.proxystatus.isEmpty())
         return false;
@@ -183,7 +183,7 @@ bool couldnotreach(int status, const Marks& marks)
     if (!members)
         return false;
     for (const Member& member : *members) {
-        if (statusnotreached(member.error) && !member.receivedstatus)
+        if (statusNotReached(member.error) && !member.receivedstatus)
             return true;
     }
     return false;

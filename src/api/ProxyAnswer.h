@@ -24,7 +24,7 @@ struct Marks
 
 // A reply of this status, sent back by the proxy for a plain http request, is the proxy's own:
 // it could not reach the server. Only a 5xx can be.
-bool couldnotreach(int status, const Marks& marks);
+bool couldNotReach(int status, const Marks& marks);
 
 // The text the user is shown for such a reply, or for a tunnel the proxy would not open.
 QString failure(int status);

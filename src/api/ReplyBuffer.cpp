@@ -43,7 +43,7 @@ void ReplyBuffer::load(const QByteArray& reply)
     emit changed();
 }
 
-void ReplyBuffer::appendline(const QString& line)
+void ReplyBuffer::appendLine(const QString& line)
 {
     if (!m_bytes.isEmpty() && !m_bytes.endsWith("\r\n"))
         m_bytes.append("\r\n", 2);
@@ -51,13 +51,13 @@ void ReplyBuffer::appendline(const QString& line)
     emit changed();
 }
 
-void ReplyBuffer::settext(const QString& text)
+void ReplyBuffer::setText(const QString& text)
 {
     m_bytes = normalised(text.toUtf8());
     emit changed();
 }
 
-QString ReplyBuffer::viewtext(qsizetype limit) const
+QString ReplyBuffer::viewText(qsizetype limit) const
 {
     if (m_bytes.size() <= limit)
         return text();

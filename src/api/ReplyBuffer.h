@@ -16,9 +16,9 @@ public:
     // Replaces the whole content with a reply.
     void load(const QByteArray& reply);
     // Adds a text (UTF-8) as the new last line.
-    void appendline(const QString& line);
+    void appendLine(const QString& line);
     // Replaces the content with a text (UTF-8), as the log window's initial "Memo1".
-    void settext(const QString& text);
+    void setText(const QString& text);
 
     const QByteArray& bytes() const { return m_bytes; }
     // The content decoded as UTF-8, for the view.
@@ -26,7 +26,7 @@ public:
     // The content for a text view, at most about `limit` bytes of it: a larger content shows its
     // start and its end around a line that says how much is left out, so that a huge reply cannot
     // hold the window for seconds.
-    QString viewtext(qsizetype limit) const;
+    QString viewText(qsizetype limit) const;
 
     // Line ends to CR LF, leading UTF-8 byte-order mark dropped.
     static QByteArray normalised(const QByteArray& reply);

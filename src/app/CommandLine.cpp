@@ -23,12 +23,12 @@ QStringList CommandLine::arguments(int argc, const char* const* argv)
     return result;
 }
 
-QString CommandLine::versiontext(const QString& version)
+QString CommandLine::versionText(const QString& version)
 {
     return QStringLiteral("Quilba ") + version + u'\n';
 }
 
-QString CommandLine::helptext()
+QString CommandLine::helpText()
 {
     const QString options = QStringLiteral(
         "Utilisation : quilba [-debug] [-log] [-kestrel] [-nocoupon]\n"
@@ -53,5 +53,5 @@ QString CommandLine::helptext()
         "\n"
         "Le dossier de travail contient les paramètres (quilba.ini) et le journal (quilba.log).\n"
         "Les membres du groupe quilba peuvent écrire dans /var/lib/Quilba/.\n");
-    return options + CounterKeys::helptext() + folder;
+    return options + CounterKeys::helpText() + folder;
 }

@@ -22,6 +22,6 @@ public:
     // The command line as given to main, before any application object exists.
     static QStringList arguments(int argc, const char* const* argv);
 
-    static QString versiontext(const QString& version);
-    static QString helptext();
+    static QString versionText(const QString& version);
+    static QString helpText();
 };

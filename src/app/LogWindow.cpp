@@ -38,6 +38,6 @@ void LogWindow::showEvent(QShowEvent* event)
 void LogWindow::refresh()
 {
     // 1 MiB lays out in a fraction of a second; the 64 MiB a reply may reach would take minutes.
-    m_memo->setPlainText(m_buffer.viewtext(qsizetype(1) << 20));
+    m_memo->setPlainText(m_buffer.viewText(qsizetype(1) << 20));
     m_memo->moveCursor(QTextCursor::End);
 }

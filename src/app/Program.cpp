@@ -41,24 +41,24 @@ Program::Program(const Switches& switches, Dialogs& dialogs, Shell& shell, Clock
     : m_switches(switches), m_dialogs(dialogs), m_shell(shell), m_clock(clock)
 {
     // The log window's text box starts with its designed text; the first reply replaces it.
-    m_buffer.settext(QStringLiteral("Memo1"));
+    m_buffer.setText(QStringLiteral("Memo1"));
     const auto url = [this] { return m_settings.url(); };
 
     create([&] {
-        m_counterclient = std::make_unique<CounterClient>(m_buffer, url);
+        m_counterClient = std::make_unique<CounterClient>(m_buffer, url);
         if (m_switches.kestrel())
-            m_counterclient->client().setproxy(kestrelproxy());
-        m_countersession = std::make_unique<CounterSession>(CounterSession::Context{
-            *m_counterclient, m_buffer, m_settings, m_dialogs, m_clock, m_switches.nocoupon()});
+            m_counterClient->client().setProxy(kestrelProxy());
+        m_counterSession = std::make_unique<CounterSession>(CounterSession::Context{
+            *m_counterClient, m_buffer, m_settings, m_dialogs, m_clock, m_switches.nocoupon()});
         m_counterWindow = std::make_unique<CounterWindow>(
-            *m_countersession, CounterWindow::Context{m_settings, m_dialogs, m_shell});
+            *m_counterSession, CounterWindow::Context{m_settings, m_dialogs, m_shell});
         connect(m_counterWindow.get(), &CounterWindow::closed, this, &Program::finished);
-        const QString printfolder = PdfReportOutput::environmentfolder();
+        const QString printfolder = PdfReportOutput::environmentFolder();
         if (printfolder.isEmpty())
-            m_reportoutput = std::make_unique<PreviewReportOutput>(m_counterWindow.get());
+            m_reportOutput = std::make_unique<PreviewReportOutput>(m_counterWindow.get());
         else
-            m_reportoutput = std::make_unique<PdfReportOutput>(printfolder);
-        m_countersession->setreportoutput(m_reportoutput.get());
+            m_reportOutput = std::make_unique<PdfReportOutput>(printfolder);
+        m_counterSession->setReportOutput(m_reportOutput.get());
         m_counterWindow->show();
         // Painted at once: the rest of start-up (the settings, the update check) happens in front
         // of it. Input waits for the event loop, when every window exists.
@@ -66,15 +66,15 @@ Program::Program(const Switches& switches, Dialogs& dialogs, Shell& shell, Clock
     });
     create([&] {
         m_formmember = std::make_unique<EnrolmentForm>(m_dialogs, m_clock, m_counterWindow.get());
-        m_formmember->setreportoutput(m_reportoutput.get());
-        m_formmember->setpharmacie([this] { return m_settings.getpharmacie(); });
-        m_memberediting = std::make_unique<MemberEditing>(*m_countersession, *m_formmember);
-        connect(m_counterWindow.get(), &CounterWindow::adhesionrequested, this, [this] {
-            m_counterWindow->showoutcome(
-                m_memberediting->adhesion(m_counterWindow->seller(), m_counterWindow->search()->text()));
+        m_formmember->setReportOutput(m_reportOutput.get());
+        m_formmember->setPharmacie([this] { return m_settings.getpharmacie(); });
+        m_memberEditing = std::make_unique<MemberEditing>(*m_counterSession, *m_formmember);
+        connect(m_counterWindow.get(), &CounterWindow::adhesionRequested, this, [this] {
+            m_counterWindow->showOutcome(
+                m_memberEditing->adhesion(m_counterWindow->seller(), m_counterWindow->search()->text()));
         });
-        connect(m_counterWindow.get(), &CounterWindow::modificationrequested, this,
-                [this] { m_memberediting->modification(m_counterWindow->seller()); });
+        connect(m_counterWindow.get(), &CounterWindow::modificationRequested, this,
+                [this] { m_memberEditing->modification(m_counterWindow->seller()); });
     });
     create([&] {
         m_formlog = std::make_unique<LogWindow>(m_buffer);
@@ -85,84 +85,84 @@ Program::Program(const Switches& switches, Dialogs& dialogs, Shell& shell, Clock
     create([&] {
         m_choixmembre =
             std::make_unique<MemberChoiceDialog>(m_dataModule->listeMembre(), m_counterWindow.get());
-        m_countersession->setchooser([dialog = m_choixmembre.get()](const std::vector<QStringList>& rows) {
+        m_counterSession->setChooser([dialog = m_choixmembre.get()](const std::vector<QStringList>& rows) {
             return dialog->choose(rows);
         });
     });
     create([&] {
         m_formhisto =
             std::make_unique<HistoryWindow>(m_dataModule->historique(), m_dialogs, m_counterWindow.get());
-        connect(m_counterWindow.get(), &CounterWindow::historiquerequested, m_formhisto.get(),
-                [this] { m_formhisto->historiquerequested(m_countersession->state().eventlist()); });
+        connect(m_counterWindow.get(), &CounterWindow::historiqueRequested, m_formhisto.get(),
+                [this] { m_formhisto->historiqueRequested(m_counterSession->state().eventlist()); });
     });
     create([&] {
         m_updater =
-            std::make_unique<Updater>(m_settings, m_buffer, m_dialogs, m_shell, m_counterclient->client());
-        m_settingssession = std::make_unique<SettingsSession>(
-            SettingsSession::Context{m_settings, m_dialogs, m_counterclient->client(), m_updater.get()});
+            std::make_unique<Updater>(m_settings, m_buffer, m_dialogs, m_shell, m_counterClient->client());
+        m_settingsSession = std::make_unique<SettingsSession>(
+            SettingsSession::Context{m_settings, m_dialogs, m_counterClient->client(), m_updater.get()});
         // "Annuler" on incomplete settings once the program runs: the program ends as soon as the
-        // window has closed. During start-up main() sees endrequested() instead.
-        connect(m_settingssession.get(), &SettingsSession::endapplication, this, [this] {
+        // window has closed. During start-up main() sees endRequested() instead.
+        connect(m_settingsSession.get(), &SettingsSession::endApplication, this, [this] {
             if (m_running)
                 QMetaObject::invokeMethod(
                     m_counterWindow.get(), [this] { m_counterWindow->close(); }, Qt::QueuedConnection);
         });
-        m_formparams = std::make_unique<ParametersWindow>(*m_settingssession, m_counterWindow.get());
-        connect(m_counterWindow.get(), &CounterWindow::parametresrequested, m_formparams.get(),
+        m_formparams = std::make_unique<ParametersWindow>(*m_settingsSession, m_counterWindow.get());
+        connect(m_counterWindow.get(), &CounterWindow::parametresRequested, m_formparams.get(),
                 &QDialog::exec);
-        m_updateprogress = std::make_unique<UpdateProgress>(*m_formparams);
-        m_updater->setdisplay(m_updateprogress.get());
+        m_updateProgress = std::make_unique<UpdateProgress>(*m_formparams);
+        m_updater->setDisplay(m_updateProgress.get());
         m_formparams->formcreate();
     });
     create([&] {
         if (m_switches.log()) {
-            m_logfile = std::make_unique<LogFile>(LogFile::pathin(m_settings.applicationdata()));
-            const QString failure = m_logfile->open();
+            m_logFile = std::make_unique<LogFile>(LogFile::pathIn(m_settings.applicationdata()));
+            const QString failure = m_logFile->open();
             if (!failure.isEmpty())
                 m_dialogs.exception(failure);
         }
-        m_connexion = std::make_unique<Connection>(m_counterclient->client(), m_buffer, url, m_logfile.get());
+        m_connexion = std::make_unique<Connection>(m_counterClient->client(), m_buffer, url, m_logFile.get());
         // Every client of the platform sends the credentials last validated: a corrected password
         // reaches the member saves without a restart.
-        if (m_settingssession)
-            m_settingssession->addclient(m_connexion->client());
-        m_membersession = std::make_unique<MemberSession>(
-            MemberSession::Context{*m_connexion, *m_counterclient, m_settings, m_dialogs, m_clock});
+        if (m_settingsSession)
+            m_settingsSession->addClient(m_connexion->client());
+        m_memberSession = std::make_unique<MemberSession>(
+            MemberSession::Context{*m_connexion, *m_counterClient, m_settings, m_dialogs, m_clock});
         if (m_formmember)
-            m_formmember->setsession(m_membersession.get());
+            m_formmember->setSession(m_memberSession.get());
     });
     create([&] {
-        const QString path = KeptSales::pathin(m_settings.applicationdata());
-        m_keptsales = std::make_unique<KeptSales>(path, m_clock);
-        m_countersession->setkeptsales(m_keptsales.get());
+        const QString path = KeptSales::pathIn(m_settings.applicationdata());
+        m_keptSales = std::make_unique<KeptSales>(path, m_clock);
+        m_counterSession->setKeptSales(m_keptSales.get());
         // The enrolments and member changes not known yet are settled by the counter's lookups too.
-        if (m_membersession) {
-            m_membersession->setoutbox(m_keptsales.get());
-            m_countersession->setmemberread([this](const JsonValue& member, const QDateTime& asked) {
-                return m_membersession->settleread(member, asked);
+        if (m_memberSession) {
+            m_memberSession->setOutbox(m_keptSales.get());
+            m_counterSession->setMemberRead([this](const JsonValue& member, const QDateTime& asked) {
+                return m_memberSession->settleRead(member, asked);
             });
         }
-        m_keptsending = std::make_unique<KeptSending>(path, m_clock);
-        connect(m_keptsending.get(), &KeptSending::roundended, m_countersession.get(),
-                &CounterSession::refreshkept);
+        m_keptSending = std::make_unique<KeptSending>(path, m_clock);
+        connect(m_keptSending.get(), &KeptSending::roundEnded, m_counterSession.get(),
+                &CounterSession::refreshKept);
         // Another counter, or the sender, changed the file: the counts follow within seconds.
-        m_outboxwatch = std::make_unique<OutboxWatch>(*m_keptsales);
-        connect(m_outboxwatch.get(), &OutboxWatch::changed, m_countersession.get(),
-                &CounterSession::refreshkept);
-        connect(m_counterWindow.get(), &CounterWindow::keptsalesrequested, this, &Program::showkept);
+        m_outboxWatch = std::make_unique<OutboxWatch>(*m_keptSales);
+        connect(m_outboxWatch.get(), &OutboxWatch::changed, m_counterSession.get(),
+                &CounterSession::refreshKept);
+        connect(m_counterWindow.get(), &CounterWindow::keptSalesRequested, this, &Program::showKept);
         // A request that reached the platform: the kept sales can follow, and the writes to
         // confirm be settled.
-        m_counterclient->setreached([this] {
-            const CounterShown& shown = m_countersession->shown();
+        m_counterClient->setReached([this] {
+            const CounterShown& shown = m_counterSession->shown();
             if (shown.kept > 0 || !shown.confirming.isEmpty())
-                sendkept();
+                sendKept();
         });
-        sendkept();
+        sendKept();
     });
     create([&] {
-        m_waitindicator = std::make_unique<WaitIndicator>(m_counterWindow.get());
-        m_counterclient->client().setwaitobserver(m_waitindicator.get());
-        m_connexion->client().setwaitobserver(m_waitindicator.get());
+        m_waitIndicator = std::make_unique<WaitIndicator>(m_counterWindow.get());
+        m_counterClient->client().setWaitObserver(m_waitIndicator.get());
+        m_connexion->client().setWaitObserver(m_waitIndicator.get());
     });
     m_running = true;
 }
@@ -170,57 +170,57 @@ Program::Program(const Switches& switches, Dialogs& dialogs, Shell& shell, Clock
 Program::~Program()
 {
     // Windows first (they may refer to the clients), then the clients and the log file.
-    if (m_counterclient)
-        m_counterclient->client().setwaitobserver(nullptr);
+    if (m_counterClient)
+        m_counterClient->client().setWaitObserver(nullptr);
     if (m_connexion)
-        m_connexion->client().setwaitobserver(nullptr);
+        m_connexion->client().setWaitObserver(nullptr);
     // The sender first: its request running ends, its sale goes back to the list.
-    if (m_counterclient)
-        m_counterclient->setreached({});
-    m_keptsending.reset();
-    m_waitindicator.reset();
+    if (m_counterClient)
+        m_counterClient->setReached({});
+    m_keptSending.reset();
+    m_waitIndicator.reset();
     m_updater.reset();
-    m_updateprogress.reset();
+    m_updateProgress.reset();
     m_formparams.reset();
-    m_settingssession.reset();
+    m_settingsSession.reset();
     m_formhisto.reset();
     m_choixmembre.reset();
-    m_memberediting.reset();
+    m_memberEditing.reset();
     m_formmember.reset();
     m_formlog.reset();
     m_counterWindow.reset();
-    m_countersession.reset();
-    m_reportoutput.reset();
+    m_counterSession.reset();
+    m_reportOutput.reset();
 }
 
-void Program::sendkept()
+void Program::sendKept()
 {
-    if (!m_keptsending)
+    if (!m_keptSending)
         return;
-    HttpClient& client = m_counterclient->client();
-    m_keptsending->sendnow({m_settings.url(), client.customheaders(), client.proxy(), m_settings.idpharma()});
+    HttpClient& client = m_counterClient->client();
+    m_keptSending->sendNow({m_settings.url(), client.customHeaders(), client.proxy(), m_settings.idpharma()});
 }
 
-void Program::showkept()
+void Program::showKept()
 {
-    KeptSalesWindow window(*m_keptsales, m_dialogs, m_counterWindow.get());
-    connect(&window, &KeptSalesWindow::changed, m_countersession.get(), &CounterSession::refreshkept);
+    KeptSalesWindow window(*m_keptSales, m_dialogs, m_counterWindow.get());
+    connect(&window, &KeptSalesWindow::changed, m_counterSession.get(), &CounterSession::refreshKept);
     window.reload();
     window.exec();
-    m_countersession->refreshkept();
+    m_counterSession->refreshKept();
 }
 
-bool Program::endrequested() const
+bool Program::endRequested() const
 {
-    return m_settingssession && m_settingssession->endrequested();
+    return m_settingsSession && m_settingsSession->endRequested();
 }
 
-HttpProxy Program::kestrelproxy()
+HttpProxy Program::kestrelProxy()
 {
     return {QStringLiteral("proxy.kestrel.lan"), 8080, QStringLiteral("QUILBAP"), QStringLiteral("kstr2024")};
 }
 
-void Program::prepareapplication()
+void Program::prepareApplication()
 {
     const QLocale french(QLocale::French, QLocale::France);
     QLocale::setDefault(french);

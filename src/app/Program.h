@@ -56,30 +56,30 @@ public:
     ~Program() override;
 
     // The user asked to end during start-up: the event loop must not run.
-    bool endrequested() const;
+    bool endRequested() const;
 
     const Switches& switches() const { return m_switches; }
     ReplyBuffer& buffer() { return m_buffer; }
     Settings& settings() { return m_settings; }
-    CounterClient& counterclient() { return *m_counterclient; }
+    CounterClient& counterClient() { return *m_counterClient; }
     Connection& connexion() { return *m_connexion; }
-    MemberSession& membersession() { return *m_membersession; }
+    MemberSession& memberSession() { return *m_memberSession; }
     // The counter's flows, which the counter window shows.
-    CounterSession& countersession() { return *m_countersession; }
-    CounterWindow& counterwindow() { return *m_counterWindow; }
-    DataModule& datamodule() { return *m_dataModule; }
+    CounterSession& counterSession() { return *m_counterSession; }
+    CounterWindow& counterWindow() { return *m_counterWindow; }
+    DataModule& dataModule() { return *m_dataModule; }
     MemberChoiceDialog& choixmembre() { return *m_choixmembre; }
-    LogWindow& logwindow() { return *m_formlog; }
-    HistoryWindow& historywindow() { return *m_formhisto; }
-    ParametersWindow& parameterswindow() { return *m_formparams; }
+    LogWindow& logWindow() { return *m_formlog; }
+    HistoryWindow& historyWindow() { return *m_formhisto; }
+    ParametersWindow& parametersWindow() { return *m_formparams; }
     EnrolmentForm& formmember() { return *m_formmember; }
     Updater& updater() { return *m_updater; }
 
     // The fixed corporate proxy of the switch "kestrel".
-    static HttpProxy kestrelproxy();
+    static HttpProxy kestrelProxy();
     // Application-wide set-up before the first window: Qt's French texts ("Oui", "Non",
     // "Annuler"), and the fonts the windows and tickets are drawn with.
-    static void prepareapplication();
+    static void prepareApplication();
 
 signals:
     // The counter window was closed: the program ends.
@@ -87,9 +87,9 @@ signals:
 
 private:
     // The kept sales go to the platform now, with the settings as they are.
-    void sendkept();
+    void sendKept();
     // "N ventes en attente d'envoi": their list.
-    void showkept();
+    void showKept();
     // Runs one creation step; an error is shown in the standard error box and start-up goes on.
     void create(const std::function<void()>& step);
 
@@ -101,13 +101,13 @@ private:
     Clock& m_clock;
     ReplyBuffer m_buffer;
     Settings m_settings;
-    std::unique_ptr<CounterClient> m_counterclient;
+    std::unique_ptr<CounterClient> m_counterClient;
     // Where the tickets go: PDF files in the folder of QUILBA_PRINT_DIR when it is set, else the
     // preview then the print dialog. Declared before the counter window, which prints through it,
     // so it outlives the window.
-    std::unique_ptr<ReportOutput> m_reportoutput;
+    std::unique_ptr<ReportOutput> m_reportOutput;
     // The counter's flows; declared before the counter window, which shows it.
-    std::unique_ptr<CounterSession> m_countersession;
+    std::unique_ptr<CounterSession> m_counterSession;
     std::unique_ptr<CounterWindow> m_counterWindow;
     std::unique_ptr<EnrolmentForm> m_formmember;
     std::unique_ptr<LogWindow> m_formlog;
@@ -115,21 +115,21 @@ private:
     std::unique_ptr<MemberChoiceDialog> m_choixmembre;
     std::unique_ptr<HistoryWindow> m_formhisto;
     // "ADHESION" and "MODIFICATION": the enrolment form on the counter's member.
-    std::unique_ptr<MemberEditing> m_memberediting;
+    std::unique_ptr<MemberEditing> m_memberEditing;
     std::unique_ptr<Updater> m_updater;
     // Start-up, "Valider" and "Annuler" of the parameters window; declared before the window,
     // which refers to it.
-    std::unique_ptr<SettingsSession> m_settingssession;
+    std::unique_ptr<SettingsSession> m_settingsSession;
     std::unique_ptr<ParametersWindow> m_formparams;
-    std::unique_ptr<UpdateProgress> m_updateprogress;
-    std::unique_ptr<LogFile> m_logfile;
+    std::unique_ptr<UpdateProgress> m_updateProgress;
+    std::unique_ptr<LogFile> m_logFile;
     std::unique_ptr<Connection> m_connexion;
     // The enrolment form's saves, through the connection holder; the form refers to it.
-    std::unique_ptr<MemberSession> m_membersession;
-    std::unique_ptr<KeptSales> m_keptsales;
-    std::unique_ptr<KeptSending> m_keptsending;
-    std::unique_ptr<OutboxWatch> m_outboxwatch;
+    std::unique_ptr<MemberSession> m_memberSession;
+    std::unique_ptr<KeptSales> m_keptSales;
+    std::unique_ptr<KeptSending> m_keptSending;
+    std::unique_ptr<OutboxWatch> m_outboxWatch;
     // Shows the waits of the counter client and the connection holder; declared last, so that
     // it goes first.
-    std::unique_ptr<WaitIndicator> m_waitindicator;
+    std::unique_ptr<WaitIndicator> m_waitIndicator;
 };

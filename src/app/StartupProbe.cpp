@@ -21,7 +21,7 @@ StartupProbe::StartupProbe()
 void StartupProbe::start()
 {
     m_running = true;
-    if (m_paintedat != 0)
+    if (m_paintedAt != 0)
         report();
 }
 
@@ -34,9 +34,9 @@ bool StartupProbe::eventFilter(QObject* watched, QEvent* event)
                         static_cast<QWidget*>(watched)->isWindow()) ||
                        (event->type() == QEvent::Expose && watched->isWindowType() &&
                         static_cast<QWindow*>(watched)->isExposed());
-    if (shown && m_paintedat == 0) {
+    if (shown && m_paintedAt == 0) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        m_paintedat = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+        m_paintedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
         if (m_running)
             QTimer::singleShot(0, this, &StartupProbe::report);
     }
@@ -45,7 +45,7 @@ bool StartupProbe::eventFilter(QObject* watched, QEvent* event)
 
 void StartupProbe::report()
 {
-    std::printf("fenetre-affichee %lld\n", m_paintedat);
+    std::printf("fenetre-affichee %lld\n", m_paintedAt);
     std::fflush(stdout);
     QCoreApplication::exit(0);
 }

@@ -26,5 +26,5 @@ private:
     void report();
 
     bool m_running = false;
-    long long m_paintedat = 0;
+    long long m_paintedAt = 0;
 };

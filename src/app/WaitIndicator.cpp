@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Events by which the user acts; during a wait they are dropped, except on the bar.
-bool isinput(QEvent::Type type)
+bool isInput(QEvent::Type type)
 {
     switch (type) {
     case QEvent::KeyPress:
@@ -48,7 +48,7 @@ WaitIndicator::WaitIndicator(QWidget* fallback, QObject* parent) : QObject(paren
 WaitIndicator::~WaitIndicator()
 {
     if (m_waiting)
-        waitended();
+        waitEnded();
 }
 
 QString WaitIndicator::text(qint64 milliseconds)
@@ -61,7 +61,7 @@ QFrame* WaitIndicator::bar() const
     return m_bar && m_bar->isVisible() ? m_bar.data() : nullptr;
 }
 
-void WaitIndicator::waitstarted()
+void WaitIndicator::waitStarted()
 {
     m_waiting = true;
     m_abandoned = false;
@@ -70,7 +70,7 @@ void WaitIndicator::waitstarted()
     qApp->installEventFilter(this);
 }
 
-void WaitIndicator::waitended()
+void WaitIndicator::waitEnded()
 {
     m_waiting = false;
     m_timer.stop();
@@ -131,11 +131,11 @@ void WaitIndicator::show()
 void WaitIndicator::abandon()
 {
     m_abandoned = true;
-    HttpClient::abandonwait();
+    HttpClient::abandonWait();
     tick();
 }
 
-bool WaitIndicator::onbutton(QObject* watched, QEvent* event) const
+bool WaitIndicator::onButton(QObject* watched, QEvent* event) const
 {
     if (!m_abandon || !m_abandon->isVisible() || !event->isPointerEvent())
         return false;
@@ -161,7 +161,7 @@ bool WaitIndicator::onbutton(QObject* watched, QEvent* event) const
 
 bool WaitIndicator::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_waiting || !isinput(event->type()))
+    if (!m_waiting || !isInput(event->type()))
         return QObject::eventFilter(watched, event);
     const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
@@ -175,7 +175,7 @@ bool WaitIndicator::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     // The button abandons with a click; everything else waits for nothing and is dropped.
-    if (onbutton(watched, event))
+    if (onButton(watched, event))
         return QObject::eventFilter(watched, event);
     return true;
 }

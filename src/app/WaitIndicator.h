@@ -26,8 +26,8 @@ public:
     explicit WaitIndicator(QWidget* fallback, QObject* parent = nullptr);
     ~WaitIndicator() override;
 
-    void waitstarted() override;
-    void waitended() override;
+    void waitStarted() override;
+    void waitEnded() override;
 
     // The bar while it is shown, else null.
     QFrame* bar() const;
@@ -42,7 +42,7 @@ private:
     void tick();
     void abandon();
     // Whether the pointer event is a click on the button, at the button or at its window.
-    bool onbutton(QObject* watched, QEvent* event) const;
+    bool onButton(QObject* watched, QEvent* event) const;
 
     QPointer<QWidget> m_fallback;
     QPointer<QFrame> m_bar;

@@ -29,9 +29,9 @@ int main(int argc, char* argv[])
     // display, so they work on a server or over ssh.
     switch (CommandLine::request(CommandLine::arguments(argc, argv))) {
     case CommandLine::Request::Version:
-        return print(CommandLine::versiontext(QStringLiteral(QUILBA_PACKAGE_VERSION)));
+        return print(CommandLine::versionText(QStringLiteral(QUILBA_PACKAGE_VERSION)));
     case CommandLine::Request::Help:
-        return print(CommandLine::helptext());
+        return print(CommandLine::helpText());
     case CommandLine::Request::Run:
         break;
     }
@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quilba.svg")));
     // The counter window's closing ends the program, whatever else is still open.
     QApplication::setQuitOnLastWindowClosed(false);
-    Program::prepareapplication();
+    Program::prepareApplication();
 
     std::unique_ptr<StartupProbe> probe;
     if (StartupProbe::requested())
@@ -56,7 +56,7 @@ int main(int argc, char* argv[])
     SystemShell shell;
     SystemClock clock;
     Program program(Switches(QApplication::arguments()), dialogs, shell, clock);
-    if (program.endrequested())
+    if (program.endRequested())
         return 0;
     QObject::connect(&program, &Program::finished, &app, &QApplication::quit);
     if (probe)

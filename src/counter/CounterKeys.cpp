@@ -31,7 +31,7 @@ QList<CounterKeys::Window> CounterKeys::windows()
 {
     QList<Line> counter;
     for (const Key& key : buttons())
-        counter.append({keyname(key.sequence), key.action});
+        counter.append({keyName(key.sequence), key.action});
     counter.append({
         {u"F2"_s, u"grille des produits : modifie la cellule (la recherche n'est pas lancée)"_s},
         {u"Entrée, Espace"_s,
@@ -51,7 +51,7 @@ QList<CounterKeys::Window> CounterKeys::windows()
     };
 }
 
-QString CounterKeys::keyname(const QKeySequence& sequence)
+QString CounterKeys::keyName(const QKeySequence& sequence)
 {
     QStringList parts = sequence.toString(QKeySequence::PortableText).split(u'+');
     for (QString& part : parts) {
@@ -65,10 +65,10 @@ QString CounterKeys::keyname(const QKeySequence& sequence)
 
 QString CounterKeys::tooltip(const QString& description, const QKeySequence& sequence)
 {
-    return description + u" ("_s + keyname(sequence) + u')';
+    return description + u" ("_s + keyName(sequence) + u')';
 }
 
-QString CounterKeys::helptext()
+QString CounterKeys::helpText()
 {
     QString text;
     for (const Window& window : windows()) {

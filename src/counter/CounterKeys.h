@@ -40,10 +40,10 @@ const QList<Key>& buttons();
 // Every key of every window, the counter's buttons first.
 QList<Window> windows();
 // A key as a French keyboard names it: "F9", "Ctrl+P", "Alt+A", "Inser", "Ctrl+Suppr".
-QString keyname(const QKeySequence& sequence);
+QString keyName(const QKeySequence& sequence);
 // A button's tooltip: what it does, and its key between brackets.
 QString tooltip(const QString& description, const QKeySequence& sequence);
 // The lines of the help, one window after the other.
-QString helptext();
+QString helpText();
 
 } // namespace CounterKeys

@@ -9,19 +9,19 @@ QString frdate(const QString& date)
     return date.mid(8, 2) + u'/' + date.mid(5, 2) + u'/' + date.mid(0, 4);
 }
 
-QString nowtext(const QDateTime& now)
+QString nowText(const QDateTime& now)
 {
     return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString nowtext(const Clock& clock)
+QString nowText(const Clock& clock)
 {
-    return nowtext(clock.now());
+    return nowText(clock.now());
 }
 
-QUrl operatorpage(const QString& apiurl)
+QUrl operatorPage(const QString& apiUrl)
 {
-    const QUrl api(apiurl);
+    const QUrl api(apiUrl);
     QUrl page;
     page.setScheme(api.scheme());
     page.setHost(api.host());

@@ -12,7 +12,7 @@ class QDateTime;
 // positions beyond the end of the text give empty pieces.
 QString frdate(const QString& date);
 // The date and time as "yyyy-mm-dd hh:nn:ss" (24-hour clock).
-QString nowtext(const QDateTime& now);
-QString nowtext(const Clock& clock);
+QString nowText(const QDateTime& now);
+QString nowText(const Clock& clock);
 // The platform's operator login page on the web host of the API address.
-QUrl operatorpage(const QString& apiurl);
+QUrl operatorPage(const QString& apiUrl);

@@ -62,8 +62,8 @@ CounterSession::CounterSession(const Context& context, QObject* parent)
     : QObject(parent), m_context(context), m_state(new CounterState(this)), m_tickets(context.clock)
 {
     const SaleLines& produits = m_state->Produits();
-    connect(&produits, &SaleLines::linestored, this, &CounterSession::amountfromlines);
-    connect(&produits, &SaleLines::linedeleted, this, &CounterSession::amountfromlines);
+    connect(&produits, &SaleLines::lineStored, this, &CounterSession::amountfromlines);
+    connect(&produits, &SaleLines::lineDeleted, this, &CounterSession::amountfromlines);
 }
 
 CounterSession::~CounterSession() = default;
@@ -76,7 +76,7 @@ void CounterSession::touched()
         emit changed();
 }
 
-void CounterSession::shownow()
+void CounterSession::showNow()
 {
     if (std::exchange(m_touched, false))
         emit changed();
@@ -94,32 +94,32 @@ void CounterSession::searchEdited()
     touched();
 }
 
-void CounterSession::settyped(TypedText& typed, const QString& text)
+void CounterSession::setTyped(TypedText& typed, const QString& text)
 {
     typed.text = text;
     ++typed.serial;
     touched();
 }
 
-void CounterSession::setsearch(const QString& text)
+void CounterSession::setSearch(const QString& text)
 {
     if (m_shown.search.text == text)
         return;
-    settyped(m_shown.search, text);
+    setTyped(m_shown.search, text);
     searchChange();
 }
 
 void CounterSession::searchChange()
 {
     m_shown.sale = false;
-    m_shown.addten = false;
+    m_shown.addTen = false;
     if (!m_state->idle()) {
         resetcounter();
-        m_state->setidle(true);
+        m_state->setIdle(true);
     }
 }
 
-void CounterSession::clearcoupons()
+void CounterSession::clearCoupons()
 {
     for (Coupons::Coupon& coupon : m_shown.coupons)
         coupon = Coupons::Coupon();
@@ -133,16 +133,16 @@ void CounterSession::resetcounter()
     for (QString* text : {&m_shown.points, &m_shown.name, &m_shown.address, &m_shown.mobile, &m_shown.mail,
                           &m_shown.landline, &m_shown.lastsale})
         text->clear();
-    settyped(m_shown.amount, QString());
-    settyped(m_shown.number, QString());
+    setTyped(m_shown.amount, QString());
+    setTyped(m_shown.number, QString());
     m_shown.products = false;
     m_shown.coupongrid = false;
     m_shown.amountfield = true;
     m_shown.sale = false;
-    m_shown.addten = false;
+    m_shown.addTen = false;
     m_state->member().init();
     m_state->Produits().clear();
-    letgotyped();
+    letGoTyped();
     m_shown.pointsticket = false;
     m_shown.searchcaption = u"Rechercher"_s;
     m_shown.refreshpicture = false;
@@ -156,25 +156,25 @@ void CounterSession::entermember()
     m_shown.amountfield = true;
     m_shown.sale = true;
     m_shown.pointsticket = true;
-    m_shown.addten = true;
+    m_shown.addTen = true;
     m_shown.refreshpicture = true;
     m_shown.searchcaption = u"Actualiser"_s;
 }
 
-void CounterSession::refreshmember()
+void CounterSession::refreshMember()
 {
     const Flow flow(*this);
     const Member& member = m_state->member();
-    m_shown.address = Lookup::addressline(member);
-    m_shown.name = Lookup::nameline(member);
+    m_shown.address = Lookup::addressLine(member);
+    m_shown.name = Lookup::nameLine(member);
     m_shown.mail = member.Getemail();
     m_shown.mobile = member.Getmobile();
     m_shown.landline = member.Getfixe();
     // The member stays shown: its card number is no change of the search text.
-    settyped(m_shown.search, member.Getcardnumber());
+    setTyped(m_shown.search, member.Getcardnumber());
 }
 
-Tickets::Member CounterSession::shownmember() const
+Tickets::Member CounterSession::shownMember() const
 {
     const Member& member = m_state->member();
     return {member.Getprenom(), member.Getnom(), member.Getcardnumber(), m_shown.name};
@@ -192,12 +192,12 @@ CounterOutcome CounterSession::lookup(const QString& text)
     CounterOutcome* const outer = m_recording;
     m_recording = &outcome;
     try {
-        runlookup(text, outcome);
+        runLookup(text, outcome);
     } catch (const QueryFailure& failure) {
         outcome.replies.push_back(failure.reply());
         outcome.result =
             failure.reply().sent ? CounterOutcome::Result::Unconfirmed : CounterOutcome::Result::NotSent;
-        const QStringList messages = Lookup::failuremessages(failure.reply());
+        const QStringList messages = Lookup::failureMessages(failure.reply());
         if (failure.reply().status != 0 && !failure.reply().proxyerror) {
             outcome.result = CounterOutcome::Result::Refused;
             for (const QString& message : messages)
@@ -216,31 +216,31 @@ CounterOutcome CounterSession::lookup(const QString& text)
     return outcome;
 }
 
-void CounterSession::runlookup(const QString& text, CounterOutcome& outcome)
+void CounterSession::runLookup(const QString& text, CounterOutcome& outcome)
 {
-    const Lookup::Plan plan = Lookup::plansearch(text, m_context.settings.idpharma());
+    const Lookup::Plan plan = Lookup::planSearch(text, m_context.settings.idpharma());
     if (plan.action == Lookup::Plan::Action::Nothing)
         return;
     if (plan.action == Lookup::Plan::Action::TooShort) {
-        outcome.inform(Lookup::tooshortmessage());
+        outcome.inform(Lookup::tooShortMessage());
         return;
     }
-    setsearch(plan.text);
-    clearcoupons();
-    m_context.buffer.appendline(plan.line);
+    setSearch(plan.text);
+    clearCoupons();
+    m_context.buffer.appendLine(plan.line);
     outcome.sent.append(plan.line);
     const QDateTime asked = m_context.clock.now();
     const HttpReply reply = Lookup::post(m_context.client, plan.line);
     outcome.replies.push_back(reply);
     outcome.result = CounterOutcome::Result::Done;
 
-    const Lookup::Reply read = Lookup::readreply(ReplyBuffer::normalised(reply.body));
+    const Lookup::Reply read = Lookup::readReply(ReplyBuffer::normalised(reply.body));
     switch (read.kind) {
     case Lookup::Reply::Kind::List:
-        chooseamong(read.rows, outcome);
+        chooseAmong(read.rows, outcome);
         break;
     case Lookup::Reply::Kind::Member:
-        loadmember(read.member, asked, outcome);
+        loadMember(read.member, asked, outcome);
         break;
     case Lookup::Reply::Kind::Refusal:
         outcome.result = CounterOutcome::Result::Refused;
@@ -255,30 +255,30 @@ void CounterSession::runlookup(const QString& text, CounterOutcome& outcome)
     }
 }
 
-void CounterSession::chooseamong(const std::vector<QStringList>& rows, CounterOutcome& outcome)
+void CounterSession::chooseAmong(const std::vector<QStringList>& rows, CounterOutcome& outcome)
 {
     touched();
     const std::optional<QString> id = m_chooser ? m_chooser(rows) : std::nullopt;
     const QString chosen = id ? u"ID="_s + *id : QString();
-    setsearch(chosen);
+    setSearch(chosen);
     // The member chosen is looked up again by its id, and loaded.
     if (!chosen.isEmpty())
-        runlookup(chosen, outcome);
+        runLookup(chosen, outcome);
 }
 
-void CounterSession::loadmember(const JsonValue& member, const QDateTime& asked, CounterOutcome& outcome)
+void CounterSession::loadMember(const JsonValue& member, const QDateTime& asked, CounterOutcome& outcome)
 {
     // Each step keeps at once what it read: a load that stops keeps what it has shown so far.
     const QString previousid = m_state->currentmemberid();
-    setsearch(gettext(member, u"cardnumber"_s));
+    setSearch(gettext(member, u"cardnumber"_s));
     m_shown.points = gettext(member, u"nbPoint"_s);
-    m_state->setcurrentmemberid(gettext(member, u"id"_s));
+    m_state->setCurrentmemberid(gettext(member, u"id"_s));
     m_state->member().fromjson(member);
     // Said once for the member, not again at each refresh after a sale or a coupon.
-    const int leftout = m_state->member().childrenleftout();
+    const int leftout = m_state->member().childrenLeftOut();
     if (leftout > 0 && previousid != m_state->currentmemberid())
-        outcome.inform(Member::childrenleftoutmessage(leftout));
-    m_shown.name = Lookup::nameline(m_state->member());
+        outcome.inform(Member::childrenLeftOutMessage(leftout));
+    m_shown.name = Lookup::nameLine(m_state->member());
 
     QString text;
     if (trygettext(member, u"dateUpdate"_s, text))
@@ -291,24 +291,24 @@ void CounterSession::loadmember(const JsonValue& member, const QDateTime& asked,
         m_shown.landline = text;
     const JsonValue* address = member.find("address");
     if (address && address->isObject() && address->find("line1"))
-        m_shown.address = Lookup::addressline(m_state->member());
+        m_shown.address = Lookup::addressLine(m_state->member());
     const JsonValue* event = member.find("event");
-    m_state->seteventlist(event ? std::optional<JsonValue>(*event) : std::nullopt, asked);
-    settlepending(outcome);
-    if (m_memberread) {
-        for (const QString& text : m_memberread(member, asked))
+    m_state->setEventlist(event ? std::optional<JsonValue>(*event) : std::nullopt, asked);
+    settlePending(outcome);
+    if (m_memberRead) {
+        for (const QString& text : m_memberRead(member, asked))
             outcome.inform(text);
-        refreshkept();
+        refreshKept();
     }
 
     m_shown.sale = true;
-    m_state->setidle(false);
+    m_state->setIdle(false);
     entermember();
     outcome.loaded = true;
     touched();
     if (!m_context.nocoupon) {
         // The member is shown while its coupons are asked: the query may take long.
-        shownow();
+        showNow();
         querycoupons();
     }
 }
@@ -317,20 +317,20 @@ void CounterSession::querycoupons()
 {
     if (m_shown.search.text.isEmpty())
         return;
-    const QString line = Coupons::queryline(m_context.settings.idpharma(), m_state->currentmemberid(),
-                                            nowtext(m_context.clock));
+    const QString line = Coupons::queryLine(m_context.settings.idpharma(), m_state->currentmemberid(),
+                                            nowText(m_context.clock));
     if (m_recording)
         m_recording->sent.append(line);
     const HttpReply reply = Lookup::post(m_context.client, line);
     if (m_recording)
         m_recording->replies.push_back(reply);
-    const Coupons::Fill fill = Coupons::readfill(ReplyBuffer::normalised(reply.body));
+    const Coupons::Fill fill = Coupons::readFill(ReplyBuffer::normalised(reply.body));
     for (const QByteArray& element : fill.lines)
-        m_context.buffer.appendline(QString::fromUtf8(element));
+        m_context.buffer.appendLine(QString::fromUtf8(element));
 
     // A coupon whose use is among the member's events is used, even while its status says
     // otherwise (the status update after the use did not land): it is not offered again.
-    const QSet<QString> used = Reconciliation::usedcoupons(m_state->eventlist());
+    const QSet<QString> used = Reconciliation::usedCoupons(m_state->eventlist());
     std::vector<QStringList> rows;
     for (const QStringList& row : fill.rows) {
         if (!used.contains(row.value(Coupons::Id)))
@@ -344,10 +344,10 @@ void CounterSession::querycoupons()
         coupons.resize(filled);
     for (std::size_t row = 0; row < filled; ++row) {
         if (row < coupons.size()) {
-            coupons[row] = Coupons::Coupon::fromcells(rows.at(row));
-            if (m_confirmingcoupons.contains(coupons[row].id)) {
+            coupons[row] = Coupons::Coupon::fromCells(rows.at(row));
+            if (m_confirmingCoupons.contains(coupons[row].id)) {
                 coupons[row].confirming = true;
-                coupons[row].use = Coupons::confirmingcaption();
+                coupons[row].use = Coupons::confirmingCaption();
             }
         }
     }
@@ -369,14 +369,14 @@ HttpReply CounterSession::put(const QString& text, CounterOutcome& outcome)
     return reply;
 }
 
-QDateTime CounterSession::settleafter(bool processingover) const
+QDateTime CounterSession::settleAfter(bool processingover) const
 {
     const QDateTime now = m_context.clock.now();
-    const int limit = m_keptsales ? m_keptsales->processinglimitseconds() : KeptSales::processingLimit();
+    const int limit = m_keptSales ? m_keptSales->processingLimitSeconds() : KeptSales::processingLimit();
     return processingover ? now : now.addSecs(limit);
 }
 
-KeptSale CounterSession::newwrite(KeptSale::Kind kind, const QString& request) const
+KeptSale CounterSession::newWrite(KeptSale::Kind kind, const QString& request) const
 {
     KeptSale write;
     write.kind = kind;
@@ -385,133 +385,133 @@ KeptSale CounterSession::newwrite(KeptSale::Kind kind, const QString& request) c
     write.cardnumber = m_state->member().Getcardnumber();
     write.request = request.toUtf8();
     // The member's events before it leaves: it is looked for among the events that come after.
-    write.before = Reconciliation::eventkeys(m_state->eventlist());
+    write.before = Reconciliation::eventKeys(m_state->eventlist());
     return write;
 }
 
 bool CounterSession::begin(const KeptSale& write, std::optional<qint64>& id)
 {
     id.reset();
-    if (!m_keptsales)
+    if (!m_keptSales)
         return true;
-    id = m_keptsales->begin(write);
+    id = m_keptSales->begin(write);
     if (id)
         return true;
     // Another counter is using this coupon: its use is not sent a second time.
-    if (m_keptsales->busy())
+    if (m_keptSales->busy())
         return false;
     // Without the file a lost reply cannot be settled later: the pharmacist decides.
-    return m_context.dialogs.question(KeptSales::unnotedquestion(m_keptsales->errorstring()));
+    return m_context.dialogs.question(KeptSales::unnotedQuestion(m_keptSales->errorString()));
 }
 
 void CounterSession::drop(const std::optional<qint64>& id)
 {
     // Its outcome is known: it leaves the file while the counter goes on.
-    if (id && m_keptsales)
-        m_keptsales->settleLater(*id);
+    if (id && m_keptSales)
+        m_keptSales->settleLater(*id);
 }
 
-void CounterSession::letgotyped()
+void CounterSession::letGoTyped()
 {
     // Its inputs leave the counter: whoever reads the member's events next settles it.
-    if (m_typedsale && m_keptsales)
-        m_keptsales->await(*m_typedsale, QDateTime());
-    m_typedsale.reset();
+    if (m_typedSale && m_keptSales)
+        m_keptSales->await(*m_typedSale, QDateTime());
+    m_typedSale.reset();
 }
 
-void CounterSession::clearsaleinputs()
+void CounterSession::clearSaleInputs()
 {
-    settyped(m_shown.amount, QString());
-    settyped(m_shown.number, QString());
+    setTyped(m_shown.amount, QString());
+    setTyped(m_shown.number, QString());
     m_state->Produits().clear();
-    m_typedsale.reset();
+    m_typedSale.reset();
 }
 
-std::optional<bool> CounterSession::salepending()
+std::optional<bool> CounterSession::salePending()
 {
-    if (!m_keptsales)
+    if (!m_keptSales)
         return false;
-    const std::optional<std::vector<KeptSale>> pending = m_keptsales->pendingFor(m_state->currentmemberid());
+    const std::optional<std::vector<KeptSale>> pending = m_keptSales->pendingFor(m_state->currentmemberid());
     if (!pending)
         return std::nullopt;
     return std::any_of(pending->begin(), pending->end(),
                        [](const KeptSale& write) { return write.kind == KeptSale::Kind::Sale; });
 }
 
-void CounterSession::settlepending(CounterOutcome& outcome)
+void CounterSession::settlePending(CounterOutcome& outcome)
 {
-    m_confirmingcoupons.clear();
-    if (!m_keptsales)
+    m_confirmingCoupons.clear();
+    if (!m_keptSales)
         return;
-    const std::optional<std::vector<KeptSale>> pending = m_keptsales->pendingFor(m_state->currentmemberid());
+    const std::optional<std::vector<KeptSale>> pending = m_keptSales->pendingFor(m_state->currentmemberid());
     if (!pending) {
-        outcome.fail(m_keptsales->errorstring());
+        outcome.fail(m_keptSales->errorString());
         return;
     }
     for (const KeptSale& write : *pending) {
         // The running flow holds its own write; another counter, or the background sender, may
         // be settling one now.
-        const bool typed = m_typedsale == write.id;
-        const KeptSales::Claimed claimed = m_flowwrite == write.id || typed
+        const bool typed = m_typedSale == write.id;
+        const KeptSales::Claimed claimed = m_flowWrite == write.id || typed
                                                ? KeptSales::Claimed{KeptSales::Status::Done, write}
                                            : write.held ? KeptSales::Claimed{KeptSales::Status::Held, write}
-                                                        : m_keptsales->claimWrite(write.id);
+                                                        : m_keptSales->claimWrite(write.id);
         if (claimed.status != KeptSales::Status::Done) {
             if (write.kind == KeptSale::Kind::Coupon)
-                m_confirmingcoupons.insert(write.couponId);
+                m_confirmingCoupons.insert(write.couponId);
             continue;
         }
         const Settlement::Settled settled = m_settlement->settle(
-            claimed.sale, m_state->eventlist(), m_state->eventsasked(),
+            claimed.sale, m_state->eventlist(), m_state->eventsAsked(),
             typed ? Settlement::IfNotRecorded::Drop : Settlement::IfNotRecorded::Keep, typed);
         m_settled.insert(write.id, {settled.state, settled.statusConfirmed});
         if (!settled.failure.isEmpty())
             outcome.fail(settled.failure);
         if (settled.state == WriteResult::State::NotYetKnown) {
             if (write.kind == KeptSale::Kind::Coupon)
-                m_confirmingcoupons.insert(write.couponId);
+                m_confirmingCoupons.insert(write.couponId);
             continue;
         }
         if (typed) {
-            m_typedsale.reset();
+            m_typedSale.reset();
             // Recorded: the sale on the counter is done, as after the platform's OK.
             if (settled.state == WriteResult::State::Recorded)
-                clearsaleinputs();
+                clearSaleInputs();
         }
         // The running flow tells what became of its own write.
-        if (m_flowwrite == write.id)
+        if (m_flowWrite == write.id)
             continue;
         const bool recorded = settled.state == WriteResult::State::Recorded;
         if (write.kind == KeptSale::Kind::Coupon) {
             if (recorded && !settled.statusConfirmed)
-                outcome.inform(Reconciliation::statusnotconfirmedmessage());
+                outcome.inform(Reconciliation::statusNotConfirmedMessage());
             else
                 outcome.inform(recorded ? Settlement::couponRecordedMessage()
                                         : Settlement::couponNotRecordedMessage());
         } else if (typed) {
-            outcome.inform(recorded ? Reconciliation::saleconfirmedmessage()
-                                    : Reconciliation::salenotrecordedmessage());
+            outcome.inform(recorded ? Reconciliation::saleConfirmedMessage()
+                                    : Reconciliation::saleNotRecordedMessage());
         } else {
             outcome.inform(recorded ? Settlement::saleRecordedMessage(write)
                                     : Settlement::saleKeptMessage(write));
         }
     }
-    refreshkept();
+    refreshKept();
 }
 
-CounterOutcome CounterSession::validate(const SaleInput& input, const std::function<bool()>& storelines)
+CounterOutcome CounterSession::validate(const SaleInput& input, const std::function<bool()>& storeLines)
 {
     const Flow flow(*this);
-    if (m_state->idle() || !storelines)
+    if (m_state->idle() || !storeLines)
         return sale(input);
     CounterOutcome outcome;
     const quint64 amountbefore = m_shown.amount.serial;
-    if (!storelines())
+    if (!storeLines())
         return outcome;
     // The amount the lines stored now give is not the one the pharmacist validated.
     if (m_shown.amount.serial != amountbefore && m_shown.amount.text != input.amount) {
         outcome.result = CounterOutcome::Result::Nothing;
-        outcome.inform(Sale::amountchangedmessage(m_shown.amount.text));
+        outcome.inform(Sale::amountChangedMessage(m_shown.amount.text));
         touched();
         return outcome;
     }
@@ -524,25 +524,25 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
     CounterOutcome outcome;
     // Only to the member shown: currentmemberid still names the member shown before.
     if (m_state->idle()) {
-        outcome.inform(Sale::nomembermessage());
+        outcome.inform(Sale::noMemberMessage());
         return outcome;
     }
     const QString amount = input.amount;
-    if (Sale::isempty(amount)) {
-        outcome.inform(Sale::invalidmessage());
+    if (Sale::isEmpty(amount)) {
+        outcome.inform(Sale::invalidMessage());
         return outcome;
     }
-    m_context.client.client().setconnecttimeout(1000);
-    switch (Sale::checkamount(amount)) {
+    m_context.client.client().setConnectTimeout(1000);
+    switch (Sale::checkAmount(amount)) {
     case Sale::Check::Invalid:
-        outcome.inform(Sale::invalidmessage());
+        outcome.inform(Sale::invalidMessage());
         return outcome;
     case Sale::Check::Incorrect:
-        outcome.inform(Sale::incorrectmessage());
-        settyped(m_shown.amount, u"0"_s);
+        outcome.inform(Sale::incorrectMessage());
+        setTyped(m_shown.amount, u"0"_s);
         return outcome;
     case Sale::Check::Confirm:
-        if (!m_context.dialogs.warning(Sale::confirmmessage()))
+        if (!m_context.dialogs.warning(Sale::confirmMessage()))
             return outcome;
         break;
     case Sale::Check::Ok:
@@ -552,14 +552,14 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
     // A sale of this member that the platform has not confirmed yet is never followed by another
     // one before its outcome is known: it may be this very sale, validated again. The member's
     // record, read again, may settle it now.
-    std::optional<bool> pending = salepending();
+    std::optional<bool> pending = salePending();
     if (pending && *pending) {
         // Settled now or not, the pharmacist first sees what became of it.
         outcome.append(refresh());
-        pending = salepending();
+        pending = salePending();
         if (pending && *pending) {
             outcome.result = CounterOutcome::Result::Unconfirmed;
-            outcome.inform(Sale::pendingmessage());
+            outcome.inform(Sale::pendingMessage());
         }
         touched();
         return outcome;
@@ -568,8 +568,8 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
     const Sale::Request request{
         m_state->currentmemberid(),  m_context.settings.idpharma(), input.seller, input.number, amount,
         m_state->Produits().stored()};
-    const QString text = Sale::requesttext(request) + u"\r\n"_s;
-    KeptSale write = newwrite(KeptSale::Kind::Sale, text);
+    const QString text = Sale::requestText(request) + u"\r\n"_s;
+    KeptSale write = newWrite(KeptSale::Kind::Sale, text);
     write.amount = amount;
     write.seller = input.seller;
     write.number = input.number;
@@ -577,11 +577,11 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
     std::optional<qint64> id;
     if (!begin(write, id)) {
         outcome.result = CounterOutcome::Result::NotSent;
-        outcome.inform(Sale::notsentmessage());
+        outcome.inform(Sale::notSentMessage());
         touched();
         return outcome;
     }
-    m_context.buffer.appendline(text);
+    m_context.buffer.appendLine(text);
     m_shown.sale = false;
     touched();
     const HttpReply reply = put(text, outcome);
@@ -594,7 +594,7 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
     case WriteResult::State::Refused:
         drop(id);
         outcome.result = CounterOutcome::Result::Refused;
-        outcome.inform(Sale::refusedmessage(result.refusal));
+        outcome.inform(Sale::refusedMessage(result.refusal));
         touched();
         return outcome;
     case WriteResult::State::NotRecorded:
@@ -603,48 +603,48 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
             return outcome;
         drop(id);
         outcome.result = CounterOutcome::Result::NotSent;
-        outcome.inform(result.denied ? Sale::deniedmessage(result.status) : Sale::notsentmessage());
+        outcome.inform(result.denied ? Sale::deniedMessage(result.status) : Sale::notSentMessage());
         touched();
         return outcome;
     case WriteResult::State::NotYetKnown: {
         // It may be recorded, or being recorded: the member's events settle it, now or later.
-        write.settleAfter = settleafter(result.processingOver);
+        write.settleAfter = settleAfter(result.processingOver);
         WriteResult::State settled = WriteResult::State::NotYetKnown;
         if (id) {
             // Held through the refresh, which settles it: nobody else takes it meanwhile.
-            m_keptsales->expect(*id, write.settleAfter);
-            m_typedsale = id;
-            m_flowwrite = id;
+            m_keptSales->expect(*id, write.settleAfter);
+            m_typedSale = id;
+            m_flowWrite = id;
             m_settled.remove(*id);
             outcome.append(refresh());
-            m_flowwrite.reset();
+            m_flowWrite.reset();
             settled = m_settled.value(*id).state;
         } else {
             const CounterOutcome refreshed = refresh();
             outcome.append(refreshed);
             settled =
                 Settlement::judge(write, refreshed.loaded ? m_state->eventlist() : std::optional<JsonValue>(),
-                                  m_state->eventsasked());
+                                  m_state->eventsAsked());
         }
         switch (settled) {
         case WriteResult::State::Recorded:
             // The refresh that settled it showed the new points; the sale's inputs go, as after
             // the platform's OK.
             outcome.result = CounterOutcome::Result::Done;
-            outcome.inform(Reconciliation::saleconfirmedmessage());
+            outcome.inform(Reconciliation::saleConfirmedMessage());
             if (!id)
-                clearsaleinputs();
+                clearSaleInputs();
             touched();
             return outcome;
         case WriteResult::State::NotRecorded:
         case WriteResult::State::Refused:
             outcome.result = CounterOutcome::Result::NotSent;
-            outcome.inform(Reconciliation::salenotrecordedmessage());
+            outcome.inform(Reconciliation::saleNotRecordedMessage());
             touched();
             return outcome;
         case WriteResult::State::NotYetKnown:
             outcome.result = CounterOutcome::Result::Unconfirmed;
-            outcome.inform(id ? Sale::confirmingmessage() : Sale::unconfirmedmessage());
+            outcome.inform(id ? Sale::confirmingMessage() : Sale::unconfirmedMessage());
             touched();
             return outcome;
         }
@@ -658,9 +658,9 @@ CounterOutcome CounterSession::sale(const SaleInput& input)
     return outcome;
 }
 
-void CounterSession::setkeptsales(KeptSales* store)
+void CounterSession::setKeptSales(KeptSales* store)
 {
-    m_keptsales = store;
+    m_keptSales = store;
     m_settlement.reset();
     if (store) {
         m_settlement = std::make_unique<Settlement>(*store, m_context.clock, [this](const QString& text) {
@@ -669,17 +669,17 @@ void CounterSession::setkeptsales(KeptSales* store)
             return m_context.client.httpput(text);
         });
     }
-    refreshkept();
+    refreshKept();
 }
 
-void CounterSession::refreshkept()
+void CounterSession::refreshKept()
 {
     const Flow flow(*this);
-    if (!m_keptsales)
+    if (!m_keptSales)
         return;
-    const std::optional<KeptSales::Counts> counts = m_keptsales->counts();
+    const std::optional<KeptSales::Counts> counts = m_keptSales->counts();
     // A file that cannot be read leaves the counts as they were, and says why.
-    const QString failure = counts ? QString() : m_keptsales->errorstring();
+    const QString failure = counts ? QString() : m_keptSales->errorString();
     const QString confirming = counts ? KeptSales::confirmCaption(*counts) : m_shown.confirming;
     const int kept = counts ? counts->kept : m_shown.kept;
     if (kept != m_shown.kept || confirming != m_shown.confirming || failure != m_shown.outboxFailure) {
@@ -692,17 +692,17 @@ void CounterSession::refreshkept()
 
 bool CounterSession::keep(qint64 id, CounterOutcome& outcome)
 {
-    if (!m_context.dialogs.question(Sale::keepquestion()))
+    if (!m_context.dialogs.question(Sale::keepQuestion()))
         return false;
-    if (m_keptsales->keepSale(id, QString()) != KeptSales::Status::Done) {
-        outcome.fail(m_keptsales->errorstring());
+    if (m_keptSales->keepSale(id, QString()) != KeptSales::Status::Done) {
+        outcome.fail(m_keptSales->errorString());
         return false;
     }
     // The next customer: the sale is no longer the counter's.
     outcome.result = CounterOutcome::Result::Kept;
     resetcounter();
-    emptysearch();
-    refreshkept();
+    emptySearch();
+    refreshKept();
     touched();
     return true;
 }
@@ -710,37 +710,37 @@ bool CounterSession::keep(qint64 id, CounterOutcome& outcome)
 CounterOutcome CounterSession::useCoupon(const Coupons::Coupon& coupon)
 {
     CounterOutcome outcome;
-    if (coupon.isnone())
+    if (coupon.isNone())
         return outcome;
     const Flow flow(*this);
     // Then the member is read again, once, whatever the pharmacist answered: the coupons as the
     // platform holds them now. A lost reply was settled by a refresh already.
-    if (!recordcoupon(coupon, outcome)) {
-        clearcoupons();
+    if (!recordCoupon(coupon, outcome)) {
+        clearCoupons();
         outcome.append(refresh());
     }
     return outcome;
 }
 
-bool CounterSession::recordcoupon(const Coupons::Coupon& coupon, CounterOutcome& outcome)
+bool CounterSession::recordCoupon(const Coupons::Coupon& coupon, CounterOutcome& outcome)
 {
     // Its use was sent and is not known yet: never used a second time.
     if (coupon.confirming) {
-        outcome.inform(Coupons::confirmingmessage());
+        outcome.inform(Coupons::confirmingMessage());
         return false;
     }
     bool refreshed = false;
-    if (m_context.dialogs.question(Coupons::confirmmessage())) {
-        const QString text = Coupons::eventline(m_state->currentmemberid(), m_context.settings.idpharma(),
+    if (m_context.dialogs.question(Coupons::confirmMessage())) {
+        const QString text = Coupons::eventLine(m_state->currentmemberid(), m_context.settings.idpharma(),
                                                 coupon.value, coupon.trackcode, coupon.id);
-        KeptSale write = newwrite(KeptSale::Kind::Coupon, text);
+        KeptSale write = newWrite(KeptSale::Kind::Coupon, text);
         write.amount = coupon.value;
         write.couponId = coupon.id;
         std::optional<qint64> id;
         if (!begin(write, id)) {
             outcome.result = CounterOutcome::Result::NotSent;
-            outcome.inform(m_keptsales && m_keptsales->busy() ? KeptSales::couponBusyMessage()
-                                                              : Coupons::notrecordedmessage());
+            outcome.inform(m_keptSales && m_keptSales->busy() ? KeptSales::couponBusyMessage()
+                                                              : Coupons::notRecordedMessage());
             return false;
         }
         // The coupon is marked only once its use is recorded as an event.
@@ -752,16 +752,16 @@ bool CounterSession::recordcoupon(const Coupons::Coupon& coupon, CounterOutcome&
         if (use == WriteResult::State::NotYetKnown) {
             // The lookup that follows brings the member's events: a use found there is finished
             // by its status update and never sent again.
-            write.settleAfter = settleafter(result.processingOver);
+            write.settleAfter = settleAfter(result.processingOver);
             refreshed = true;
             if (id) {
-                m_keptsales->expect(*id, write.settleAfter);
-                m_flowwrite = id;
+                m_keptSales->expect(*id, write.settleAfter);
+                m_flowWrite = id;
                 m_settled.remove(*id);
                 outcome.append(refresh());
-                m_flowwrite.reset();
+                m_flowWrite.reset();
                 if (!m_settled.contains(*id))
-                    m_keptsales->await(*id, write.settleAfter);
+                    m_keptSales->await(*id, write.settleAfter);
                 use = m_settled.value(*id).state;
                 statusconfirmed = m_settled.value(*id).statusconfirmed;
                 statussent = use == WriteResult::State::Recorded;
@@ -770,7 +770,7 @@ bool CounterSession::recordcoupon(const Coupons::Coupon& coupon, CounterOutcome&
                 outcome.append(refreshed);
                 use = Settlement::judge(write,
                                         refreshed.loaded ? m_state->eventlist() : std::optional<JsonValue>(),
-                                        m_state->eventsasked());
+                                        m_state->eventsAsked());
             }
         } else if (use != WriteResult::State::Recorded) {
             drop(id);
@@ -779,85 +779,85 @@ bool CounterSession::recordcoupon(const Coupons::Coupon& coupon, CounterOutcome&
         case WriteResult::State::Recorded:
             outcome.result = CounterOutcome::Result::Done;
             if (!statussent) {
-                reply = put(Coupons::statusline(coupon.id, nowtext(m_context.clock)), outcome);
+                reply = put(Coupons::statusLine(coupon.id, nowText(m_context.clock)), outcome);
                 statusconfirmed = WriteResult::read(reply).recorded();
                 drop(id);
             }
             // The use is recorded whatever becomes of the status: never "not recorded" then.
             if (!statusconfirmed)
-                outcome.inform(Reconciliation::statusnotconfirmedmessage());
+                outcome.inform(Reconciliation::statusNotConfirmedMessage());
             break;
         case WriteResult::State::NotRecorded:
         case WriteResult::State::Refused:
             outcome.result =
                 result.neverLeft() ? CounterOutcome::Result::NotSent : CounterOutcome::Result::Refused;
-            outcome.inform(Coupons::notrecordedmessage());
+            outcome.inform(Coupons::notRecordedMessage());
             break;
         case WriteResult::State::NotYetKnown:
             outcome.result = CounterOutcome::Result::Unconfirmed;
-            outcome.inform(id ? Coupons::confirmingusemessage() : Coupons::unconfirmedmessage());
+            outcome.inform(id ? Coupons::confirmingUseMessage() : Coupons::unconfirmedMessage());
             break;
         }
-        refreshkept();
+        refreshKept();
     }
     return refreshed;
 }
 
 bool CounterSession::couponTicket(const Coupons::Coupon& coupon)
 {
-    if (coupon.isnone() || !m_reportoutput)
+    if (coupon.isNone() || !m_reportOutput)
         return false;
-    return m_tickets.printcoupon(shownmember(), {coupon.trackcode, coupon.enddate, coupon.value},
-                                 m_context.settings.getpharmacie(), *m_reportoutput);
+    return m_tickets.printcoupon(shownMember(), {coupon.trackcode, coupon.enddate, coupon.value},
+                                 m_context.settings.getpharmacie(), *m_reportOutput);
 }
 
 void CounterSession::pointsTicket()
 {
-    if (m_reportoutput)
-        m_tickets.printpoints(shownmember(), m_shown.points, *m_reportoutput);
+    if (m_reportOutput)
+        m_tickets.printPoints(shownMember(), m_shown.points, *m_reportOutput);
 }
 
-bool CounterSession::mayclose(const QString& amount)
+bool CounterSession::mayClose(const QString& amount)
 {
     if (m_state->idle())
         return true;
-    if (amount.isEmpty() && !m_state->Produits().anytyped())
+    if (amount.isEmpty() && !m_state->Produits().anyTyped())
         return true;
-    return m_context.dialogs.question(Sale::cancelquestion());
+    return m_context.dialogs.question(Sale::cancelQuestion());
 }
 
 bool CounterSession::nextCustomer(const QString& amount)
 {
     const Flow flow(*this);
-    if (!amount.isEmpty() && !m_context.dialogs.question(Sale::cancelquestion()))
+    if (!amount.isEmpty() && !m_context.dialogs.question(Sale::cancelQuestion()))
         return false;
     resetcounter();
-    emptysearch();
+    emptySearch();
     return true;
 }
 
-void CounterSession::emptysearch()
+void CounterSession::emptySearch()
 {
     // An emptied search text leaves the member, as an edit does; the field is emptied whatever
     // was typed in it.
     if (!m_shown.search.text.isEmpty())
         searchChange();
-    settyped(m_shown.search, QString());
+    setTyped(m_shown.search, QString());
 }
 
 CounterOutcome CounterSession::addTen(const QString& amount)
 {
     const Flow flow(*this);
     CounterOutcome outcome;
-    if (const std::optional<QString> raised = Sale::addten(amount))
-        settyped(m_shown.amount, *raised);
+    if (const std::optional<QString> raised = Sale::addTen(amount))
+        setTyped(m_shown.amount, *raised);
     else
-        outcome.fail(Sale::conversionmessage(amount));
+        outcome.fail(Sale::conversionMessage(amount));
     return outcome;
 }
 
 void CounterSession::amountfromlines()
 {
     const Flow flow(*this);
-    settyped(m_shown.amount, Sale::amountfromlines(m_state->Produits().stored()));
+    setTyped(m_shown.amount, Sale::amountfromlines(m_state->Produits().stored()));
 }

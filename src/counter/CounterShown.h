@@ -51,6 +51,6 @@ struct CounterShown
     bool coupongrid = false;  // listecoupons
     bool amountfield = false; // addpoint
     bool sale = true;         // btnadd
-    bool addten = true;       // add10pts
+    bool addTen = true;       // add10pts
     bool pointsticket = true; // btnprintpoints
 };

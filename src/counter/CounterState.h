@@ -25,21 +25,21 @@ public:
 
     // The platform id of the member last loaded, as received; only the lookup sets it.
     const QString& currentmemberid() const { return m_currentmemberid; }
-    void setcurrentmemberid(const QString& id) { m_currentmemberid = id; }
+    void setCurrentmemberid(const QString& id) { m_currentmemberid = id; }
 
     // True while no member is shown.
     bool idle() const { return m_idle; }
-    void setidle(bool idle) { m_idle = idle; }
+    void setIdle(bool idle) { m_idle = idle; }
 
     // The value under "event" of the last member reply; none when that reply had no "event".
     // (Not named event(): that would hide QObject::event.)
     const std::optional<JsonValue>& eventlist() const { return m_event; }
     // When the lookup that read the event list left.
-    const QDateTime& eventsasked() const { return m_eventsasked; }
-    void seteventlist(std::optional<JsonValue> event, const QDateTime& asked)
+    const QDateTime& eventsAsked() const { return m_eventsAsked; }
+    void setEventlist(std::optional<JsonValue> event, const QDateTime& asked)
     {
         m_event = std::move(event);
-        m_eventsasked = asked;
+        m_eventsAsked = asked;
     }
 
     // The product lines of the sale being entered.
@@ -51,6 +51,6 @@ private:
     QString m_currentmemberid;
     bool m_idle = true;
     std::optional<JsonValue> m_event;
-    QDateTime m_eventsasked;
+    QDateTime m_eventsAsked;
     SaleLines* m_produits;
 };

@@ -41,13 +41,13 @@ namespace {
 
 using Field = SaleLine::Field;
 
-bool isenter(const QKeyEvent* key)
+bool isEnter(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-const QColor darkgreen(41, 103, 22);
-const QColor hottrack(151, 190, 13);
+const QColor darkGreen(41, 103, 22);
+const QColor hotTrack(151, 190, 13);
 const QColor silver(192, 192, 192);
 const QColor teal(0, 128, 128);
 const QColor green(0, 128, 0);
@@ -88,7 +88,7 @@ QLabel* label(const QString& name, const QString& text, QWidget* parent)
 
 // A label that shows a value of the member: empty at first. Screen readers read its text as its
 // name, and what it shows as its description. A value is shown as plain text, never as markup.
-QLabel* valuelabel(QLabel* widget, const QString& name, const QString& description)
+QLabel* valueLabel(QLabel* widget, const QString& name, const QString& description)
 {
     widget->setObjectName(name);
     widget->setTextFormat(Qt::PlainText);
@@ -96,9 +96,9 @@ QLabel* valuelabel(QLabel* widget, const QString& name, const QString& descripti
     return widget;
 }
 
-QLabel* valuelabel(const QString& name, const QString& description, QWidget* parent)
+QLabel* valueLabel(const QString& name, const QString& description, QWidget* parent)
 {
-    return valuelabel(new QLabel(parent), name, description);
+    return valueLabel(new QLabel(parent), name, description);
 }
 
 QLineEdit* edit(const QString& name, int width, QWidget* parent)
@@ -110,7 +110,7 @@ QLineEdit* edit(const QString& name, int width, QWidget* parent)
 }
 
 // A flat button with its picture beside its caption, filling a coloured panel.
-QToolButton* flatbutton(const QString& name, const QString& caption, const QString& picture, QWidget* host)
+QToolButton* flatButton(const QString& name, const QString& caption, const QString& picture, QWidget* host)
 {
     auto* button = new QToolButton(host);
     button->setObjectName(name);
@@ -127,12 +127,12 @@ QToolButton* flatbutton(const QString& name, const QString& caption, const QStri
 }
 
 // The panel and its one button filling it.
-QToolButton* paneledbutton(const QString& panelname, const QColor& colour, QSize size, const QString& name,
+QToolButton* paneledButton(const QString& panelname, const QColor& colour, QSize size, const QString& name,
                            const QString& caption, const QString& picture, QWidget* parent)
 {
     QWidget* host = panel(panelname, colour, parent);
     host->setFixedSize(size);
-    QToolButton* button = flatbutton(name, caption, picture, host);
+    QToolButton* button = flatButton(name, caption, picture, host);
     button->setStyleSheet(
         u"QToolButton { color: white; font-weight: bold; border: none; background: transparent; }"
         "QToolButton:hover { background: rgba(255,255,255,45); }"
@@ -161,22 +161,22 @@ CounterWindow::CounterWindow(CounterSession& session, const Context& context, QW
     palette.setColor(QPalette::Text, grey);
     setPalette(palette);
 
-    buildtoolbar();
+    buildToolBar();
     auto* central = new QWidget(this);
     central->setObjectName(u"central"_s);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildsearchpanel());
-    layout->addWidget(buildmemberpanel());
-    layout->addWidget(buildproductspanel());
-    layout->addWidget(buildbottombar());
+    layout->addWidget(buildSearchPanel());
+    layout->addWidget(buildMemberPanel());
+    layout->addWidget(buildProductsPanel());
+    layout->addWidget(buildBottomBar());
     setCentralWidget(central);
-    settaborder();
-    setkeys();
+    orderTabs();
+    setKeys();
     m_coupons = new CouponGrid(m_listecoupons, m_session, this);
-    m_coupons->setusecoupon([this](const Coupons::Coupon& coupon) { usecoupon(coupon); });
-    m_coupons->setprintcoupon([this](const Coupons::Coupon& coupon) { m_session.couponTicket(coupon); });
+    m_coupons->setUseCoupon([this](const Coupons::Coupon& coupon) { usecoupon(coupon); });
+    m_coupons->setPrintCoupon([this](const Coupons::Coupon& coupon) { m_session.couponTicket(coupon); });
 
     // What the pharmacist types stays in the fields and goes to the flow that needs it; an edit of
     // the search text leaves the member shown. What the session shows is painted at once.
@@ -187,7 +187,7 @@ CounterWindow::CounterWindow(CounterSession& session, const Context& context, QW
             btsearchClick();
     });
     connect(m_btsearch, &QToolButton::clicked, this, &CounterWindow::btsearchClick);
-    connect(m_nextcustomer, &QToolButton::clicked, this, &CounterWindow::nextCustomer);
+    connect(m_nextCustomer, &QToolButton::clicked, this, &CounterWindow::nextCustomer);
     connect(m_btnprintpoints, &QToolButton::clicked, &m_session, &CounterSession::pointsTicket);
     connect(m_btnadd, &QToolButton::clicked, this, &CounterWindow::validatesale);
     connect(m_add10pts, &QToolButton::clicked, this, &CounterWindow::add10ptsClick);
@@ -202,7 +202,7 @@ CounterWindow::CounterWindow(CounterSession& session, const Context& context, QW
     connect(products, &ProductDelegate::refused, this,
             [this](const QModelIndex& index, const QString& text, const QString& why) {
                 m_refusal = Refusal{QPersistentModelIndex(index), text, why};
-                QTimer::singleShot(0, this, [this] { tellrefusal(); });
+                QTimer::singleShot(0, this, [this] { tellRefusal(); });
             });
     m_dbgridproduits->installEventFilter(this);
     m_dbgridproduits->viewport()->installEventFilter(this);
@@ -217,7 +217,7 @@ CounterWindow::CounterWindow(CounterSession& session, const Context& context, QW
 
 CounterWindow::~CounterWindow() = default;
 
-void CounterWindow::buildtoolbar()
+void CounterWindow::buildToolBar()
 {
     auto* bar = new QToolBar(this);
     bar->setObjectName(u"ToolBar1"_s);
@@ -231,7 +231,7 @@ void CounterWindow::buildtoolbar()
         "QToolButton { color: white; font-family: Calibri; font-size: 12px; font-weight: bold;"
         " min-width: 76px; max-width: 76px; border: none; background: %1; }"
         "QToolButton:hover, QToolButton:focus { background: %2; }"
-        "QToolBar::separator { width: 8px; background: %1; }"_s.arg(rgb(darkgreen), rgb(hottrack)));
+        "QToolBar::separator { width: 8px; background: %1; }"_s.arg(rgb(darkGreen), rgb(hotTrack)));
     addToolBar(Qt::TopToolBarArea, bar);
     bar->setFixedHeight(26);
 
@@ -247,59 +247,59 @@ void CounterWindow::buildtoolbar()
         button->setFocusPolicy(Qt::TabFocus);
         button->setFixedHeight(26);
         bar->addWidget(button);
-        m_toolbuttons.append(button);
+        m_toolButtons.append(button);
         return button;
     };
     connect(add(u"ToolButton1"_s, u"ADHESION"_s, u"Nouvelle adhésion"_s), &QToolButton::clicked, this,
-            &CounterWindow::adhesionrequested);
+            &CounterWindow::adhesionRequested);
     connect(add(u"ToolButton2"_s, u"MODIFICATION"_s, u"Modifier le client affiché"_s), &QToolButton::clicked,
             this, [this] {
                 if (!m_session.idle())
-                    emit modificationrequested();
+                    emit modificationRequested();
             });
     connect(add(u"ToolButton3"_s, u"HISTORIQUE"_s, u"Historique du client affiché"_s), &QToolButton::clicked,
             this, [this] {
                 if (!m_session.idle())
-                    emit historiquerequested();
+                    emit historiqueRequested();
             });
     bar->addSeparator()->setObjectName(u"ToolButton7"_s);
     connect(add(u"ToolButton6"_s, u"ADELYA"_s, u"Ouvrir la page de la plateforme de fidélité"_s),
             &QToolButton::clicked, this, &CounterWindow::openOperatorPage);
     bar->addSeparator()->setObjectName(u"ToolButton4"_s);
     connect(add(u"ToolButton5"_s, u"PARAMETRES"_s, u"Paramètres de connexion"_s), &QToolButton::clicked, this,
-            &CounterWindow::parametresrequested);
+            &CounterWindow::parametresRequested);
 
     // The sales kept while the platform was away, shown only while there are some.
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
-    m_btventesenattente = new QToolButton(bar);
-    m_btventesenattente->setObjectName(u"btventesenattente"_s);
-    m_btventesenattente->setAccessibleDescription(u"Voir les ventes en attente d'envoi à la plateforme"_s);
-    m_btventesenattente->setToolTip(m_btventesenattente->accessibleDescription());
-    m_btventesenattente->setFocusPolicy(Qt::TabFocus);
-    m_btventesenattente->setFixedHeight(26);
-    m_btventesenattente->setStyleSheet(
+    m_keptSalesButton = new QToolButton(bar);
+    m_keptSalesButton->setObjectName(u"btventesenattente"_s);
+    m_keptSalesButton->setAccessibleDescription(u"Voir les ventes en attente d'envoi à la plateforme"_s);
+    m_keptSalesButton->setToolTip(m_keptSalesButton->accessibleDescription());
+    m_keptSalesButton->setFocusPolicy(Qt::TabFocus);
+    m_keptSalesButton->setFixedHeight(26);
+    m_keptSalesButton->setStyleSheet(
         u"QToolButton { color: white; background: %1; min-width: 0; max-width: 200px; padding: 0 6px; }"
-        "QToolButton:hover, QToolButton:focus { background: %2; }"_s.arg(rgb(amber), rgb(hottrack)));
-    m_keptaction = bar->addWidget(m_btventesenattente);
-    m_keptaction->setVisible(false);
-    connect(m_btventesenattente, &QToolButton::clicked, this, &CounterWindow::keptsalesrequested);
+        "QToolButton:hover, QToolButton:focus { background: %2; }"_s.arg(rgb(amber), rgb(hotTrack)));
+    m_keptAction = bar->addWidget(m_keptSalesButton);
+    m_keptAction->setVisible(false);
+    connect(m_keptSalesButton, &QToolButton::clicked, this, &CounterWindow::keptSalesRequested);
     // The sales and coupon uses sent at the counter that the platform has not confirmed yet.
-    m_btaconfirmer = new QToolButton(bar);
-    m_btaconfirmer->setObjectName(u"btaconfirmer"_s);
-    m_btaconfirmer->setAccessibleDescription(
+    m_confirmingButton = new QToolButton(bar);
+    m_confirmingButton->setObjectName(u"btaconfirmer"_s);
+    m_confirmingButton->setAccessibleDescription(
         u"Ventes et coupons envoyés dont la plateforme n'a pas encore confirmé l'enregistrement"_s);
-    m_btaconfirmer->setToolTip(m_btaconfirmer->accessibleDescription());
-    m_btaconfirmer->setFocusPolicy(Qt::TabFocus);
-    m_btaconfirmer->setFixedHeight(26);
-    m_btaconfirmer->setStyleSheet(m_btventesenattente->styleSheet());
-    m_confirmaction = bar->addWidget(m_btaconfirmer);
-    m_confirmaction->setVisible(false);
-    connect(m_btaconfirmer, &QToolButton::clicked, this, &CounterWindow::keptsalesrequested);
+    m_confirmingButton->setToolTip(m_confirmingButton->accessibleDescription());
+    m_confirmingButton->setFocusPolicy(Qt::TabFocus);
+    m_confirmingButton->setFixedHeight(26);
+    m_confirmingButton->setStyleSheet(m_keptSalesButton->styleSheet());
+    m_confirmAction = bar->addWidget(m_confirmingButton);
+    m_confirmAction->setVisible(false);
+    connect(m_confirmingButton, &QToolButton::clicked, this, &CounterWindow::keptSalesRequested);
 }
 
-QWidget* CounterWindow::buildsearchpanel()
+QWidget* CounterWindow::buildSearchPanel()
 {
     QWidget* panelsearch = panel(u"panelsearch"_s, Qt::white, this);
     panelsearch->setFixedHeight(41);
@@ -307,16 +307,16 @@ QWidget* CounterWindow::buildsearchpanel()
     QLabel* label1 = label(u"Label1"_s, u"Nom / N° carte : "_s, panelsearch);
     m_search = edit(u"search"_s, 249, panelsearch);
     label1->setBuddy(m_search);
-    m_btsearch = paneledbutton(u"Panel1"_s, silver, QSize(112, 29), u"btsearch"_s, u"Chercher"_s, QString(),
+    m_btsearch = paneledButton(u"Panel1"_s, silver, QSize(112, 29), u"btsearch"_s, u"Chercher"_s, QString(),
                                panelsearch);
     m_btsearch->setAccessibleDescription(u"Chercher le client"_s);
 
     // These two only hold the pictures that btsearch shows; they are never enabled.
-    m_btglyphsearch = flatbutton(u"btglyphsearch"_s, QString(), u":/buttons/magnifier.svg"_s, panelsearch);
+    m_btglyphsearch = flatButton(u"btglyphsearch"_s, QString(), u":/buttons/magnifier.svg"_s, panelsearch);
     m_btglyphsearch->setAccessibleName(u"Image de la recherche"_s);
     m_btglyphsearch->setFixedSize(23, 22);
     m_btglyphsearch->setEnabled(false);
-    m_btglyphrefresh = flatbutton(u"btglyphrefresh"_s, QString(), u":/buttons/refresh.svg"_s, panelsearch);
+    m_btglyphrefresh = flatButton(u"btglyphrefresh"_s, QString(), u":/buttons/refresh.svg"_s, panelsearch);
     m_btglyphrefresh->setAccessibleName(u"Image de l'actualisation"_s);
     m_btglyphrefresh->setFixedSize(30, 29);
     m_btglyphrefresh->setEnabled(false);
@@ -333,23 +333,23 @@ QWidget* CounterWindow::buildsearchpanel()
     return panelsearch;
 }
 
-QWidget* CounterWindow::buildmemberpanel()
+QWidget* CounterWindow::buildMemberPanel()
 {
     QWidget* panelmember = panel(u"panelmember"_s, Qt::white, this);
     panelmember->setFixedHeight(176);
 
     // A value too long for its place is cut with "…", the whole value in the tooltip.
-    m_lblnom = valuelabel(new ElidedLabel(panelmember), u"lblnom"_s, u"Client"_s);
+    m_lblnom = valueLabel(new ElidedLabel(panelmember), u"lblnom"_s, u"Client"_s);
     m_lblnom->setFont(tahoma(20, true));
     QPalette namecolour = m_lblnom->palette();
-    namecolour.setColor(QPalette::WindowText, darkgreen);
+    namecolour.setColor(QPalette::WindowText, darkGreen);
     m_lblnom->setPalette(namecolour);
-    m_lbladresse = valuelabel(u"lbladresse"_s, u"Adresse"_s, panelmember);
+    m_lbladresse = valueLabel(u"lbladresse"_s, u"Adresse"_s, panelmember);
     m_lbladresse->setWordWrap(true);
-    m_lblmail = valuelabel(new ElidedLabel(panelmember), u"lblmail"_s, u"email"_s);
-    m_lblmobile = valuelabel(new ElidedLabel(panelmember), u"lblmobile"_s, u"Mobile"_s);
-    m_lblfixe = valuelabel(new ElidedLabel(panelmember), u"lblfixe"_s, u"Tel fixe"_s);
-    m_lbldernvente = valuelabel(new ElidedLabel(panelmember), u"lbldernvente"_s, u"Date dernière vente"_s);
+    m_lblmail = valueLabel(new ElidedLabel(panelmember), u"lblmail"_s, u"email"_s);
+    m_lblmobile = valueLabel(new ElidedLabel(panelmember), u"lblmobile"_s, u"Mobile"_s);
+    m_lblfixe = valueLabel(new ElidedLabel(panelmember), u"lblfixe"_s, u"Tel fixe"_s);
+    m_lbldernvente = valueLabel(new ElidedLabel(panelmember), u"lbldernvente"_s, u"Date dernière vente"_s);
 
     auto* details = new QGridLayout;
     details->setHorizontalSpacing(6);
@@ -376,12 +376,12 @@ QWidget* CounterWindow::buildmemberpanel()
     // The points and coupons, over the right part of the member panel.
     QWidget* panelencours = panel(u"panelencours"_s, Qt::white, panelmember);
     panelencours->setFixedSize(236, 176);
-    m_encours = valuelabel(u"encours"_s, u"Encours en points"_s, panelencours);
+    m_encours = valueLabel(u"encours"_s, u"Encours en points"_s, panelencours);
     m_encours->setFont(tahoma(50, true));
     m_encours->setPalette(namecolour);
     m_encours->setMinimumWidth(90);
     m_encours->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-    m_btnprintpoints = flatbutton(u"btnprintpoints"_s, QString(), u":/buttons/printer.svg"_s, panelencours);
+    m_btnprintpoints = flatButton(u"btnprintpoints"_s, QString(), u":/buttons/printer.svg"_s, panelencours);
     m_btnprintpoints->setAccessibleName(u"Imprimer le ticket de points"_s);
     m_btnprintpoints->setToolTip(u"Imprimer le ticket de points"_s);
     m_btnprintpoints->setFixedSize(24, 24);
@@ -439,7 +439,7 @@ QWidget* CounterWindow::buildmemberpanel()
     return panelmember;
 }
 
-QWidget* CounterWindow::buildproductspanel()
+QWidget* CounterWindow::buildProductsPanel()
 {
     QWidget* panelproduits = panel(u"panelproduits"_s, Qt::white, this);
     panelproduits->setFixedHeight(104);
@@ -467,7 +467,7 @@ QWidget* CounterWindow::buildproductspanel()
     m_addpoint = edit(u"addpoint"_s, 64, panelproduits);
     m_addpoint->setFont(tahoma(20, false));
     QPalette amountcolour = m_addpoint->palette();
-    amountcolour.setColor(QPalette::Text, darkgreen);
+    amountcolour.setColor(QPalette::Text, darkGreen);
     m_addpoint->setPalette(amountcolour);
     total->setBuddy(m_addpoint);
 
@@ -491,7 +491,7 @@ QWidget* CounterWindow::buildproductspanel()
     return panelproduits;
 }
 
-QWidget* CounterWindow::buildbottombar()
+QWidget* CounterWindow::buildBottomBar()
 {
     QWidget* panelbas = panel(u"panelbas"_s, menu, this);
     panelbas->setFixedHeight(33);
@@ -519,12 +519,12 @@ QWidget* CounterWindow::buildbottombar()
     navlayout->addWidget(m_nbInsert);
     navlayout->addWidget(m_nbDelete);
 
-    m_add10pts = paneledbutton(u"Panel2"_s, teal, QSize(104, 29), u"add10pts"_s, u"10 Points"_s,
+    m_add10pts = paneledButton(u"Panel2"_s, teal, QSize(104, 29), u"add10pts"_s, u"10 Points"_s,
                                u":/buttons/plus.svg"_s, panelbas);
     m_add10pts->setIconSize(QSize(14, 14));
-    m_nextcustomer = paneledbutton(u"panelbtnquit"_s, silver, QSize(136, 29), u"SpeedButton2"_s,
+    m_nextCustomer = paneledButton(u"panelbtnquit"_s, silver, QSize(136, 29), u"SpeedButton2"_s,
                                    u"Client Suivant"_s, u":/buttons/next.svg"_s, panelbas);
-    m_btnadd = paneledbutton(u"panelbtnvalide"_s, green, QSize(136, 29), u"btnadd"_s, u"Valider Vente"_s,
+    m_btnadd = paneledButton(u"panelbtnvalide"_s, green, QSize(136, 29), u"btnadd"_s, u"Valider Vente"_s,
                              u":/buttons/valid.svg"_s, panelbas);
 
     auto* layout = new QHBoxLayout(panelbas);
@@ -533,30 +533,30 @@ QWidget* CounterWindow::buildbottombar()
     layout->addWidget(navigator);
     layout->addStretch();
     layout->addWidget(m_add10pts->parentWidget());
-    layout->addWidget(m_nextcustomer->parentWidget());
+    layout->addWidget(m_nextCustomer->parentWidget());
     layout->addWidget(m_btnadd->parentWidget());
     return panelbas;
 }
 
-void CounterWindow::settaborder()
+void CounterWindow::orderTabs()
 {
     const QList<QWidget*> order{
         m_search,   m_btsearch, m_listecoupons, m_btnprintpoints, m_dbgridproduits, m_edvendeur, m_ednumvente,
-        m_addpoint, m_nbInsert, m_nbDelete,     m_add10pts,       m_nextcustomer,   m_btnadd};
+        m_addpoint, m_nbInsert, m_nbDelete,     m_add10pts,       m_nextCustomer,   m_btnadd};
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
         if (previous)
             setTabOrder(previous, widget);
         previous = widget;
     }
-    for (QToolButton* button : m_toolbuttons) {
+    for (QToolButton* button : m_toolButtons) {
         setTabOrder(previous, button);
         previous = button;
     }
-    setTabOrder(previous, m_btventesenattente);
+    setTabOrder(previous, m_keptSalesButton);
 }
 
-void CounterWindow::setkeys()
+void CounterWindow::setKeys()
 {
     for (const CounterKeys::Key& key : CounterKeys::buttons()) {
         auto* button = findChild<QToolButton*>(key.control);
@@ -581,13 +581,13 @@ void CounterWindow::setkeys()
         shortcut->setContext(key.scope.isEmpty() ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
         // A key presses its button as a click does: nothing while the button is disabled.
         if (button == m_btsearch)
-            connect(shortcut, &QShortcut::activated, this, &CounterWindow::searchkey);
+            connect(shortcut, &QShortcut::activated, this, &CounterWindow::searchKey);
         else
             connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
     }
 }
 
-void CounterWindow::searchkey()
+void CounterWindow::searchKey()
 {
     m_search->setFocus(Qt::ShortcutFocusReason);
     m_search->selectAll();
@@ -603,30 +603,30 @@ QString CounterWindow::seller() const
 void CounterWindow::render()
 {
     const CounterShown& shown = m_session.shown();
-    const auto settext = [](auto* widget, const QString& text) {
+    const auto setText = [](auto* widget, const QString& text) {
         if (widget->text() != text)
             widget->setText(text);
     };
     // A typed text goes into its field only when the session set it since the last paint.
-    const auto settyped = [&settext](QLineEdit* field, const TypedText& typed, quint64& serial) {
+    const auto setTyped = [&setText](QLineEdit* field, const TypedText& typed, quint64& serial) {
         if (typed.serial == serial)
             return;
         serial = typed.serial;
-        settext(field, typed.text);
+        setText(field, typed.text);
     };
-    settyped(m_search, shown.search, m_searchserial);
-    settext(m_lblnom, shown.name);
-    settext(m_lbladresse, shown.address);
-    settext(m_lblmail, shown.mail);
-    settext(m_lblmobile, shown.mobile);
-    settext(m_lblfixe, shown.landline);
-    settext(m_lbldernvente, shown.lastsale);
-    settext(m_encours, shown.points);
-    settyped(m_addpoint, shown.amount, m_amountserial);
-    settyped(m_ednumvente, shown.number, m_numberserial);
+    setTyped(m_search, shown.search, m_searchSerial);
+    setText(m_lblnom, shown.name);
+    setText(m_lbladresse, shown.address);
+    setText(m_lblmail, shown.mail);
+    setText(m_lblmobile, shown.mobile);
+    setText(m_lblfixe, shown.landline);
+    setText(m_lbldernvente, shown.lastsale);
+    setText(m_encours, shown.points);
+    setTyped(m_addpoint, shown.amount, m_amountSerial);
+    setTyped(m_ednumvente, shown.number, m_numberSerial);
     m_coupons->show(shown.coupons);
 
-    settext(m_btsearch, shown.searchcaption);
+    setText(m_btsearch, shown.searchcaption);
     const QIcon& picture = (shown.refreshpicture ? m_btglyphrefresh : m_btglyphsearch)->icon();
     if (m_btsearch->icon().cacheKey() != picture.cacheKey())
         m_btsearch->setIcon(picture);
@@ -634,30 +634,30 @@ void CounterWindow::render()
     m_listecoupons->setEnabled(shown.coupongrid);
     m_addpoint->setEnabled(shown.amountfield);
     m_btnadd->setEnabled(shown.sale);
-    m_add10pts->setEnabled(shown.addten);
+    m_add10pts->setEnabled(shown.addTen);
     m_btnprintpoints->setEnabled(shown.pointsticket);
 
     // A file that cannot be used is said on the button, its reason in the tooltip.
-    const QString kept = shown.outboxFailure.isEmpty() ? KeptSales::countcaption(shown.kept)
+    const QString kept = shown.outboxFailure.isEmpty() ? KeptSales::countCaption(shown.kept)
                                                        : u"Ventes en attente : fichier inutilisable"_s;
-    settext(m_btventesenattente, kept);
-    if (m_btventesenattente->accessibleName() != kept)
-        m_btventesenattente->setAccessibleName(kept);
+    setText(m_keptSalesButton, kept);
+    if (m_keptSalesButton->accessibleName() != kept)
+        m_keptSalesButton->setAccessibleName(kept);
     const QString why = shown.outboxFailure.isEmpty()
                             ? u"Voir les ventes en attente d'envoi à la plateforme"_s
                             : shown.outboxFailure;
-    if (m_btventesenattente->accessibleDescription() != why) {
-        m_btventesenattente->setAccessibleDescription(why);
-        m_btventesenattente->setToolTip(why);
+    if (m_keptSalesButton->accessibleDescription() != why) {
+        m_keptSalesButton->setAccessibleDescription(why);
+        m_keptSalesButton->setToolTip(why);
     }
-    m_keptaction->setVisible(shown.kept > 0 || !shown.outboxFailure.isEmpty());
-    settext(m_btaconfirmer, shown.confirming);
-    if (m_btaconfirmer->accessibleName() != shown.confirming)
-        m_btaconfirmer->setAccessibleName(shown.confirming);
-    m_confirmaction->setVisible(!shown.confirming.isEmpty());
+    m_keptAction->setVisible(shown.kept > 0 || !shown.outboxFailure.isEmpty());
+    setText(m_confirmingButton, shown.confirming);
+    if (m_confirmingButton->accessibleName() != shown.confirming)
+        m_confirmingButton->setAccessibleName(shown.confirming);
+    m_confirmAction->setVisible(!shown.confirming.isEmpty());
 }
 
-void CounterWindow::showoutcome(const CounterOutcome& outcome)
+void CounterWindow::showOutcome(const CounterOutcome& outcome)
 {
     // What the step changed is painted already: the session said so once, as it ended.
     if (outcome.loaded)
@@ -672,7 +672,7 @@ void CounterWindow::showoutcome(const CounterOutcome& outcome)
 
 void CounterWindow::btsearchClick()
 {
-    showoutcome(m_session.lookup(m_search->text()));
+    showOutcome(m_session.lookup(m_search->text()));
 }
 
 void CounterWindow::nextCustomer()
@@ -683,17 +683,17 @@ void CounterWindow::nextCustomer()
 
 void CounterWindow::openOperatorPage()
 {
-    m_context.shell.openurl(operatorpage(m_context.settings.url()));
+    m_context.shell.openUrl(operatorPage(m_context.settings.url()));
 }
 
 void CounterWindow::usecoupon(const Coupons::Coupon& coupon)
 {
-    showoutcome(m_session.useCoupon(coupon));
+    showOutcome(m_session.useCoupon(coupon));
 }
 
 void CounterWindow::add10ptsClick()
 {
-    showoutcome(m_session.addTen(m_addpoint->text()));
+    showOutcome(m_session.addTen(m_addpoint->text()));
 }
 
 void CounterWindow::validatesale()
@@ -702,8 +702,8 @@ void CounterWindow::validatesale()
     // others; the empty line left for the next product is dropped. The amount read here is the
     // one the pharmacist sees: a stored line that changes it stops the sale.
     const CounterOutcome outcome = m_session.validate(
-        {m_edvendeur->text(), m_ednumvente->text(), m_addpoint->text()}, [this] { return storelines(); });
-    showoutcome(outcome);
+        {m_edvendeur->text(), m_ednumvente->text(), m_addpoint->text()}, [this] { return storeLines(); });
+    showOutcome(outcome);
     // A kept sale leaves the counter to the next customer.
     if (outcome.result == CounterOutcome::Result::Kept)
         m_search->setFocus();
@@ -738,7 +738,7 @@ bool CounterWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool CounterWindow::addpointKeyPress(QKeyEvent* key)
 {
-    if (isenter(key)) {
+    if (isEnter(key)) {
         validatesale();
         return true;
     }
@@ -766,25 +766,25 @@ bool CounterWindow::dbgridproduitsKeyPress(QObject* watched, QKeyEvent* key)
         return true;
     }
     if (watched != m_dbgridproduits) {
-        if (!isenter(key))
+        if (!isEnter(key))
             return false;
         // Enter in a cell editor: the text typed is stored in the field first.
         auto* editor = static_cast<QWidget*>(watched);
         QAbstractItemDelegate* delegate = m_dbgridproduits->itemDelegate();
         emit delegate->commitData(editor);
-        if (tellrefusal())
+        if (tellRefusal())
             return true;
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         dbgridproduitsEnter();
         return true;
     }
-    if (isenter(key)) {
+    if (isEnter(key)) {
         dbgridproduitsEnter();
         return true;
     }
     // Typing into the empty table starts its first line.
     if (produits.size() == 0 && !key->text().isEmpty() && key->text().at(0).isPrint()) {
-        const int row = produits.appendpending();
+        const int row = produits.appendPending();
         m_dbgridproduits->setCurrentIndex(m_produits->cell(row, Field::Code));
     }
     return false;
@@ -810,7 +810,7 @@ void CounterWindow::dbgridproduitsEnter()
             return;
         }
     }
-    const int row = produits.appendpending();
+    const int row = produits.appendPending();
     m_dbgridproduits->setCurrentIndex(m_produits->cell(row, Field::Code));
 }
 
@@ -827,10 +827,10 @@ void CounterWindow::dbgridproduitsCurrentChanged(const QModelIndex& current, con
     if (SaleLinesModel::field(previous) == Field::UnitPrice)
         m_produits->lines().producttotal(previous.row());
     if (current.row() != previous.row())
-        storeline(previous.row());
+        storeLine(previous.row());
 }
 
-bool CounterWindow::storeline(int row)
+bool CounterWindow::storeLine(int row)
 {
     SaleLines& produits = m_produits->lines();
     if (!produits.entering(row))
@@ -845,7 +845,7 @@ bool CounterWindow::storeline(int row)
     return true;
 }
 
-bool CounterWindow::tellrefusal()
+bool CounterWindow::tellRefusal()
 {
     if (!m_refusal)
         return false;
@@ -859,7 +859,7 @@ bool CounterWindow::tellrefusal()
     if (QWidget* editor = m_dbgridproduits->indexWidget(m_dbgridproduits->currentIndex()))
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
     const QString field = SaleLine::caption(SaleLinesModel::field(index));
-    m_context.dialogs.information(Sale::unreadablemessage(index.row(), field, refusal.why));
+    m_context.dialogs.information(Sale::unreadableMessage(index.row(), field, refusal.why));
     // The cursor in the cell, with what was typed, to be corrected.
     m_dbgridproduits->setFocus();
     m_dbgridproduits->setCurrentIndex(index);
@@ -871,10 +871,10 @@ bool CounterWindow::tellrefusal()
     return true;
 }
 
-bool CounterWindow::storelines()
+bool CounterWindow::storeLines()
 {
     GridEditing::commit(*m_dbgridproduits);
-    if (tellrefusal())
+    if (tellRefusal())
         return false;
     const SaleLines& produits = m_produits->lines();
     // The price just typed counts as the column left.
@@ -883,7 +883,7 @@ bool CounterWindow::storelines()
         m_produits->lines().producttotal(current.row());
     for (int row = 0; row < produits.size();) {
         const int rows = produits.size();
-        if (!storeline(row))
+        if (!storeLine(row))
             return false;
         // A dropped empty line leaves the next one at the same place.
         if (produits.size() == rows)
@@ -894,9 +894,9 @@ bool CounterWindow::storelines()
 
 void CounterWindow::nbInsertClick()
 {
-    if (!m_dbgridproduits->isEnabled() || !storelines())
+    if (!m_dbgridproduits->isEnabled() || !storeLines())
         return;
-    const int row = m_produits->lines().appendpending();
+    const int row = m_produits->lines().appendPending();
     const QModelIndex index = m_produits->cell(row, Field::Code);
     m_dbgridproduits->setFocus();
     m_dbgridproduits->setCurrentIndex(index);
@@ -930,7 +930,7 @@ void CounterWindow::closeEvent(QCloseEvent* event)
 {
     // A cell still being typed counts as typed.
     GridEditing::commit(*m_dbgridproduits);
-    if (!m_session.mayclose(m_addpoint->text())) {
+    if (!m_session.mayClose(m_addpoint->text())) {
         event->ignore();
         return;
     }

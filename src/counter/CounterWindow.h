@@ -53,7 +53,7 @@ public:
     void btsearchClick();
     // Tells the pharmacist what the step told, its changes painted already; after a member was
     // loaded the keyboard goes to the product lines.
-    void showoutcome(const CounterOutcome& outcome);
+    void showOutcome(const CounterOutcome& outcome);
     // "Client Suivant": reset after confirmation when an amount is typed, search field emptied.
     void nextCustomer();
     // "ADELYA": the platform's operator page in the browser.
@@ -82,17 +82,17 @@ public:
     QToolButton* btnprintpoints() const { return m_btnprintpoints; }
     QLabel* lblnom() const { return m_lblnom; }
     QLabel* encours() const { return m_encours; }
-    QToolButton* btventesenattente() const { return m_btventesenattente; }
+    QToolButton* keptSalesButton() const { return m_keptSalesButton; }
 
 signals:
     // Toolbar requests; the program wires them to the windows that answer them. Modification and
     // history are asked only while a member is shown.
-    void adhesionrequested();
-    void modificationrequested();
-    void historiquerequested();
-    void parametresrequested();
+    void adhesionRequested();
+    void modificationRequested();
+    void historiqueRequested();
+    void parametresRequested();
     // "N ventes en attente d'envoi": the list of the kept sales.
-    void keptsalesrequested();
+    void keptSalesRequested();
     void closed();
 
 protected:
@@ -100,17 +100,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildtoolbar();
-    QWidget* buildsearchpanel();
-    QWidget* buildmemberpanel();
-    QWidget* buildproductspanel();
-    QWidget* buildbottombar();
-    void settaborder();
+    void buildToolBar();
+    QWidget* buildSearchPanel();
+    QWidget* buildMemberPanel();
+    QWidget* buildProductsPanel();
+    QWidget* buildBottomBar();
+    void orderTabs();
     // The keys of the buttons, shown in their tooltips.
-    void setkeys();
+    void setKeys();
     // F2: the search field takes the keyboard with its text selected, and a text there is looked
     // up as "Chercher" or "Actualiser" does.
-    void searchkey();
+    void searchKey();
 
     // Paints what the session shows.
     void render();
@@ -126,13 +126,13 @@ private:
     void dbgridproduitsCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     // Stores the line being entered; an empty new line is dropped. False (why shown, the cursor
     // on the line) when it cannot be stored.
-    bool storeline(int row);
+    bool storeLine(int row);
     // Every line on screen as the sale sends it: the open cell editor committed, each line being
     // entered stored, empty new lines dropped. False when a line cannot be stored.
-    bool storelines();
+    bool storeLines();
     // Tells the number the grid could not read, the cursor back in its cell with what was typed;
     // false when there was none.
-    bool tellrefusal();
+    bool tellRefusal();
 
     // A number typed in the products grid that its field cannot read, not told yet.
     struct Refusal
@@ -169,15 +169,15 @@ private:
     QToolButton* m_nbInsert = nullptr;
     QToolButton* m_nbDelete = nullptr;
     QToolButton* m_add10pts = nullptr;
-    QToolButton* m_nextcustomer = nullptr;
+    QToolButton* m_nextCustomer = nullptr;
     QToolButton* m_btnadd = nullptr;
-    QToolButton* m_btventesenattente = nullptr;
-    QAction* m_keptaction = nullptr;
-    QToolButton* m_btaconfirmer = nullptr;
-    QAction* m_confirmaction = nullptr;
-    QList<QToolButton*> m_toolbuttons;
+    QToolButton* m_keptSalesButton = nullptr;
+    QAction* m_keptAction = nullptr;
+    QToolButton* m_confirmingButton = nullptr;
+    QAction* m_confirmAction = nullptr;
+    QList<QToolButton*> m_toolButtons;
     // The serials of the typed texts the session set that the fields show.
-    quint64 m_searchserial = 0;
-    quint64 m_amountserial = 0;
-    quint64 m_numberserial = 0;
+    quint64 m_searchSerial = 0;
+    quint64 m_amountSerial = 0;
+    quint64 m_numberSerial = 0;
 };

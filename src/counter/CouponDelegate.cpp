@@ -22,7 +22,7 @@ void CouponDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         // A use waiting for the platform's confirmation is no button: amber, as the counter's
         // waiting writes.
         const QColor fill = column == Coupons::Print               ? QColor(192, 192, 192)
-                            : text == Coupons::confirmingcaption() ? QColor(176, 80, 0)
+                            : text == Coupons::confirmingCaption() ? QColor(176, 80, 0)
                                                                    : QColor(0, 128, 0);
         painter->fillRect(cell, fill);
         const QFontMetrics metrics(option.font);

@@ -37,17 +37,17 @@ void CouponGrid::show(const std::vector<Coupons::Coupon>& coupons)
         m_grid->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < Coupons::ColumnCount; ++column)
-            setcell(row, column, coupons.at(static_cast<std::size_t>(row)).cell(column));
+            setCell(row, column, coupons.at(static_cast<std::size_t>(row)).cell(column));
     }
     // A cursor on a row without a coupon shows nothing to act on: an emptied grid keeps no
     // highlighted cell, and reached again from the keyboard it starts on the first "Utiliser".
     const int current = m_grid->currentRow();
-    if (current >= 0 && (current >= rows || coupons.at(static_cast<std::size_t>(current)).isnone()))
+    if (current >= 0 && (current >= rows || coupons.at(static_cast<std::size_t>(current)).isNone()))
         m_grid->selectionModel()->clear();
-    fitcolumns();
+    fitColumns();
 }
 
-void CouponGrid::fitcolumns()
+void CouponGrid::fitColumns()
 {
     // The coupon's name, its value included, must read whole whatever the count (a scroll bar
     // takes its width from the grid): each button gives up what its caption does not need of its
@@ -91,19 +91,19 @@ void CouponGrid::listecouponsDblClick()
 
 void CouponGrid::usecoupon()
 {
-    const Coupons::Coupon coupon = currentcoupon();
-    if (!coupon.isnone() && m_use)
+    const Coupons::Coupon coupon = currentCoupon();
+    if (!coupon.isNone() && m_use)
         m_use(coupon);
 }
 
 void CouponGrid::printcoupon()
 {
-    const Coupons::Coupon coupon = currentcoupon();
-    if (!coupon.isnone() && m_print)
+    const Coupons::Coupon coupon = currentCoupon();
+    if (!coupon.isNone() && m_print)
         m_print(coupon);
 }
 
-Coupons::Coupon CouponGrid::currentcoupon() const
+Coupons::Coupon CouponGrid::currentCoupon() const
 {
     const std::vector<Coupons::Coupon>& coupons = m_session.shown().coupons;
     const int row = m_grid->currentRow();
@@ -130,7 +130,7 @@ bool CouponGrid::eventFilter(QObject* watched, QEvent* event)
         // Reached from the keyboard, the cursor starts on the first coupon's "Utiliser".
         m_grid->setCurrentCell(0, Coupons::Use);
     if (event->type() == QEvent::Resize && watched == m_viewport)
-        fitcolumns();
+        fitColumns();
     if (event->type() == QEvent::MouseMove && watched == m_viewport) {
         const auto* move = static_cast<QMouseEvent*>(event);
         listecouponsMouseMove(move->position().toPoint(), move->globalPosition().toPoint());
@@ -151,7 +151,7 @@ void CouponGrid::listecouponsMouseMove(const QPoint& position, const QPoint& glo
     QToolTip::showText(global, hint, m_grid->viewport());
 }
 
-void CouponGrid::setcell(int row, int column, const QString& text)
+void CouponGrid::setCell(int row, int column, const QString& text)
 {
     if (QTableWidgetItem* item = m_grid->item(row, column)) {
         if (item->text() != text)

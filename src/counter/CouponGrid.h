@@ -31,10 +31,10 @@ public:
     // Hands the current row's coupon to the print action; a row without a coupon does nothing.
     void printcoupon();
 
-    void setusecoupon(Action use) { m_use = std::move(use); }
-    void setprintcoupon(Action print) { m_print = std::move(print); }
+    void setUseCoupon(Action use) { m_use = std::move(use); }
+    void setPrintCoupon(Action print) { m_print = std::move(print); }
     // The coupon of the current row.
-    Coupons::Coupon currentcoupon() const;
+    Coupons::Coupon currentCoupon() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,8 +42,8 @@ protected:
 private:
     void listecouponsMouseMove(const QPoint& position, const QPoint& global);
     // The widths of the name and the two buttons, from what the grid's width leaves.
-    void fitcolumns();
-    void setcell(int row, int column, const QString& text);
+    void fitColumns();
+    void setCell(int row, int column, const QString& text);
 
     QTableWidget* m_grid;
     CounterSession& m_session;

@@ -27,30 +27,30 @@ QStringList rowof(const JsonValue& coupon)
 
 } // namespace
 
-QString queryline(const QString& idpharma, const QString& memberid, const QString& now)
+QString queryLine(const QString& idpharma, const QString& memberid, const QString& now)
 {
-    const QString at = jsonescape(now);
+    const QString at = jsonEscape(now);
     return u"json_data={ \"Sent\":{\"type\":\"COUPON\",\"group\":{\"idExternal\":\""_s +
-           jsonescape(idpharma) + u"\"},\"member\": { \"id\":\""_s + jsonescape(memberid) +
+           jsonEscape(idpharma) + u"\"},\"member\": { \"id\":\""_s + jsonEscape(memberid) +
            u"\"},\"or\":[{\"status1_is_null\": \"true\", \"status1\": \"false\"},"
            "{\"status2_is_null\": \"true\", \"status2\": \"false\"}],\"startDate_le\":\""_s +
            at + u"\",\"endDate_gt\":\""_s + at + u"\"}}"_s;
 }
 
-QString eventline(const QString& memberid, const QString& idpharma, const QString& value,
+QString eventLine(const QString& memberid, const QString& idpharma, const QString& value,
                   const QString& trackcode, const QString& couponid)
 {
-    const QString member = isjsonnumber(memberid) ? memberid : u"\""_s + jsonescape(memberid) + u"\""_s;
+    const QString member = isJsonNumber(memberid) ? memberid : u"\""_s + jsonEscape(memberid) + u"\""_s;
     return u"json_data={\"AdEvent\":{\"type\":\"usedcoupon\", \"member\":{\"id\":"_s + member +
-           u"},\"group\":{\"loadFromKeys\":{\"idExternal\":\""_s + jsonescape(idpharma) +
-           u"\" }},\"fvalue\":\""_s + jsonescape(value) + u"\",\"comment\":\""_s + jsonescape(trackcode) +
-           u"\",\"cause\":{\"id\":\""_s + jsonescape(couponid) + u"\"}}}"_s;
+           u"},\"group\":{\"loadFromKeys\":{\"idExternal\":\""_s + jsonEscape(idpharma) +
+           u"\" }},\"fvalue\":\""_s + jsonEscape(value) + u"\",\"comment\":\""_s + jsonEscape(trackcode) +
+           u"\",\"cause\":{\"id\":\""_s + jsonEscape(couponid) + u"\"}}}"_s;
 }
 
-QString statusline(const QString& couponid, const QString& now)
+QString statusLine(const QString& couponid, const QString& now)
 {
-    return u"json_data={\"Sent\":{\"id\":\""_s + jsonescape(couponid) +
-           u"\",\"status2\":true,\"dateUpdateStatus2\":\""_s + jsonescape(now) + u"\"}}"_s;
+    return u"json_data={\"Sent\":{\"id\":\""_s + jsonEscape(couponid) +
+           u"\",\"status2\":true,\"dateUpdateStatus2\":\""_s + jsonEscape(now) + u"\"}}"_s;
 }
 
 QString label(const QString& value)
@@ -58,12 +58,12 @@ QString label(const QString& value)
     return u"Coupon "_s + value + u" €"_s;
 }
 
-Fill readfill(const QByteArray& reply)
+Fill readFill(const QByteArray& reply)
 {
     Fill fill;
-    const std::optional<JsonValue> document = parsejson(reply);
+    const std::optional<JsonValue> document = parseJson(reply);
     if (!document || !document->isObject()) {
-        fill.error = unreadablemessage();
+        fill.error = unreadableMessage();
         return fill;
     }
     if (document->members().empty())
@@ -72,13 +72,13 @@ Fill readfill(const QByteArray& reply)
     try {
         if (name == "list") {
             if (!value.isArray()) {
-                fill.error = unreadablemessage();
+                fill.error = unreadableMessage();
                 return fill;
             }
             fill.kind = Fill::Kind::List;
             fill.count = static_cast<int>(value.items().size());
             for (const JsonValue& coupon : value.items()) {
-                fill.lines.push_back(coupon.tojson());
+                fill.lines.push_back(coupon.toJson());
                 fill.rows.push_back(rowof(coupon));
             }
         } else if (name == "Sent") {
@@ -91,7 +91,7 @@ Fill readfill(const QByteArray& reply)
     return fill;
 }
 
-Coupon Coupon::fromcells(const QStringList& cells)
+Coupon Coupon::fromCells(const QStringList& cells)
 {
     return {cells.value(TrackCode), cells.value(Label), cells.value(Print), cells.value(Use),
             cells.value(EndDate),   cells.value(Value), cells.value(Id)};
@@ -119,49 +119,49 @@ QString Coupon::cell(int column) const
     }
 }
 
-QString notrecordedmessage()
+QString notRecordedMessage()
 {
     return u"L'utilisation du coupon n'a pas été enregistrée par la plateforme."_s;
 }
 
-QString confirmingusemessage()
+QString confirmingUseMessage()
 {
     return u"La plateforme n'a pas encore confirmé l'utilisation du coupon : il reste affiché « À confirmer "
            u"» "
            "et ne peut pas être utilisé à nouveau tant qu'elle ne l'a pas confirmée ou infirmée."_s;
 }
 
-QString confirmingmessage()
+QString confirmingMessage()
 {
     return u"L'utilisation de ce coupon attend encore la confirmation de la plateforme : il ne peut pas être "
            "utilisé à nouveau. Cliquez sur Actualiser dans un moment."_s;
 }
 
-QString confirmingcaption()
+QString confirmingCaption()
 {
     return u"À confirmer"_s;
 }
 
-QString unconfirmedmessage()
+QString unconfirmedMessage()
 {
     return u"La plateforme n'a pas confirmé l'utilisation du coupon : elle a pu être enregistrée ou "
            "non. Vérifiez la liste des coupons affichée avant de l'utiliser à nouveau."_s;
 }
 
-QString unreadablemessage()
+QString unreadableMessage()
 {
     return u"La liste des coupons renvoyée par la plateforme n'est pas lisible : les coupons du client "
            "ne sont pas affichés."_s;
 }
 
-QString confirmmessage()
+QString confirmMessage()
 {
     return u"Confirmer utilisation coupon"_s;
 }
 
 QString hint(const Coupon& coupon)
 {
-    const QString name = coupon.isnone() ? u"Coupon"_s : label(coupon.value);
+    const QString name = coupon.isNone() ? u"Coupon"_s : label(coupon.value);
     return name + u" valable jusqu'au "_s + coupon.enddate;
 }
 

@@ -25,9 +25,9 @@ struct Coupon
     bool confirming = false;
 
     // A coupon can be used or printed only when it has an id.
-    bool isnone() const { return id.isEmpty(); }
+    bool isNone() const { return id.isEmpty(); }
     // From the seven cells of a row, in column order.
-    static Coupon fromcells(const QStringList& cells);
+    static Coupon fromCells(const QStringList& cells);
     // The text of a column.
     QString cell(int column) const;
 };
@@ -48,14 +48,14 @@ enum Column
 // The query for the member's coupons of this pharmacy that are neither used (status 1) nor
 // marked (status 2), started at or before `now` and ending after it. The member id is sent as a
 // string; every value is escaped inside its JSON string.
-QString queryline(const QString& idpharma, const QString& memberid, const QString& now);
+QString queryLine(const QString& idpharma, const QString& memberid, const QString& now);
 
 // The "usedcoupon" event of a coupon use. The member id goes bare when it is a JSON number and
 // as a string otherwise; the value is sent as received.
-QString eventline(const QString& memberid, const QString& idpharma, const QString& value,
+QString eventLine(const QString& memberid, const QString& idpharma, const QString& value,
                   const QString& trackcode, const QString& couponid);
 // The update that marks the coupon with status 2 at `now`.
-QString statusline(const QString& couponid, const QString& now);
+QString statusLine(const QString& couponid, const QString& now);
 
 // "Coupon " + value + " €".
 QString label(const QString& value);
@@ -66,7 +66,7 @@ struct Fill
     enum class Kind
     {
         Nothing, // another first name; a reply that is not a JSON object, or whose "list" is not
-                 // an array, also sets `error` (unreadablemessage())
+                 // an array, also sets `error` (unreadableMessage())
         List,    // "list": `rows` from row 0; the grid gets `count` rows (at least 1) when complete
         Single,  // "Sent": `rows` holds row 0 only; the row count stays
     };
@@ -78,26 +78,26 @@ struct Fill
     // Number of elements of the list.
     int count = 0;
     // "Valeur '<key>' introuvable" when an element lacks a key: the fill stopped there and that
-    // element's row is not in `rows`. unreadablemessage() when the reply cannot be read.
+    // element's row is not in `rows`. unreadableMessage() when the reply cannot be read.
     QString error;
 };
 
-Fill readfill(const QByteArray& reply);
+Fill readFill(const QByteArray& reply);
 
 // Told when the event or the status update did not reach the platform or was refused.
-QString notrecordedmessage();
+QString notRecordedMessage();
 // Told when a use request left but its outcome is unknown.
-QString unconfirmedmessage();
+QString unconfirmedMessage();
 // Told when a use left, its reply was lost and the platform's record does not show it yet.
-QString confirmingusemessage();
+QString confirmingUseMessage();
 // Told when a coupon whose use waits for confirmation is used again.
-QString confirmingmessage();
+QString confirmingMessage();
 // The "Utiliser" cell of a coupon whose use waits for confirmation.
-QString confirmingcaption();
+QString confirmingCaption();
 // Told when the coupon query's reply cannot be read.
-QString unreadablemessage();
+QString unreadableMessage();
 // The confirmation asked before a use.
-QString confirmmessage();
+QString confirmMessage();
 // The hint over a row: its value beside its end date, "Coupon 7.5 € valable jusqu'au 31/12/2026";
 // over a row without a coupon, "Coupon valable jusqu'au ".
 QString hint(const Coupon& coupon);

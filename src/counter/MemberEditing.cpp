@@ -23,5 +23,5 @@ void MemberEditing::modification(const QString& seller)
     const Member before = current;
     if (!m_form.execute(current, SaveMode::Update, seller))
         current = before;
-    m_counter.refreshmember();
+    m_counter.refreshMember();
 }

@@ -33,7 +33,7 @@ QString key(const JsonValue& event)
 // The events of `after` whose key `before` did not hold, calling `match` on each; Unknown when
 // the evidence is missing.
 template <typename Match>
-Found findnew(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after, Match match)
+Found findNew(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after, Match match)
 {
     if (!before)
         return Found::Unknown;
@@ -67,7 +67,7 @@ QString unquoted(QString text)
 
 } // namespace
 
-std::optional<QSet<QString>> eventkeys(const std::optional<JsonValue>& events)
+std::optional<QSet<QString>> eventKeys(const std::optional<JsonValue>& events)
 {
     if (events && events->isString() && events->text().isEmpty())
         return QSet<QString>();
@@ -80,26 +80,26 @@ std::optional<QSet<QString>> eventkeys(const std::optional<JsonValue>& events)
     return keys;
 }
 
-Found findsale(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after,
+Found findSale(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after,
                const QString& amount, const QString& seller, const QString& number)
 {
     const std::optional<qint64> sold = cents(amount);
-    return findnew(before, after, [&](const JsonValue& event) {
+    return findNew(before, after, [&](const JsonValue& event) {
         return field(event, "type") == u"addCA"_s && sold && cents(field(event, "fvalue")) == sold &&
                field(event, "sparam") == unquoted(seller) && field(event, "idExternal") == unquoted(number);
     });
 }
 
-Found findcouponuse(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after,
+Found findCouponUse(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after,
                     const QString& couponid)
 {
-    return findnew(before, after, [&](const JsonValue& event) {
+    return findNew(before, after, [&](const JsonValue& event) {
         const JsonValue* cause = event.isObject() ? event.find("cause") : nullptr;
         return field(event, "type") == u"usedcoupon"_s && cause && field(*cause, "id") == couponid;
     });
 }
 
-QSet<QString> usedcoupons(const std::optional<JsonValue>& events)
+QSet<QString> usedCoupons(const std::optional<JsonValue>& events)
 {
     QSet<QString> used;
     const JsonValue* list = eventlist(events);
@@ -113,18 +113,18 @@ QSet<QString> usedcoupons(const std::optional<JsonValue>& events)
     return used;
 }
 
-QString saleconfirmedmessage()
+QString saleConfirmedMessage()
 {
     return u"La vente a bien été enregistrée"_s;
 }
 
-QString salenotrecordedmessage()
+QString saleNotRecordedMessage()
 {
     return u"La vente n'a pas été enregistrée par la plateforme. La saisie est conservée : validez la "
            "vente à nouveau."_s;
 }
 
-QString statusnotconfirmedmessage()
+QString statusNotConfirmedMessage()
 {
     return u"L'utilisation du coupon est enregistrée, mais la plateforme n'a pas confirmé qu'il est "
            "marqué utilisé. Il ne sera plus proposé pour ce client."_s;

@@ -20,23 +20,23 @@ enum class Found
 
 // The keys ("type:id") of the sales and coupon uses of an event value; none when the value holds
 // no list and is not the empty text a member without events gets.
-std::optional<QSet<QString>> eventkeys(const std::optional<JsonValue>& events);
+std::optional<QSet<QString>> eventKeys(const std::optional<JsonValue>& events);
 
 // A sale of that amount (as typed, decimal comma), seller code and sale number among the events
 // of `after` that `before` did not hold.
-Found findsale(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after,
+Found findSale(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after,
                const QString& amount, const QString& seller, const QString& number);
 // A use of that coupon among the events of `after` that `before` did not hold.
-Found findcouponuse(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after,
+Found findCouponUse(const std::optional<QSet<QString>>& before, const std::optional<JsonValue>& after,
                     const QString& couponid);
 // The ids of the coupons whose use is among the events: they are never offered again.
-QSet<QString> usedcoupons(const std::optional<JsonValue>& events);
+QSet<QString> usedCoupons(const std::optional<JsonValue>& events);
 
 // Told when the lost reply's sale is among the member's events.
-QString saleconfirmedmessage();
+QString saleConfirmedMessage();
 // Told when it is not: the inputs are kept, ready to send again.
-QString salenotrecordedmessage();
+QString saleNotRecordedMessage();
 // Told when a coupon's use is recorded but marking it used was not confirmed.
-QString statusnotconfirmedmessage();
+QString statusNotConfirmedMessage();
 
 } // namespace Reconciliation

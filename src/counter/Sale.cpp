@@ -13,43 +13,43 @@ namespace Sale {
 namespace {
 
 // A number of a line on the wire: the general format with a point; empty for no value.
-QString wirenumber(const std::optional<double>& value)
+QString wireNumber(const std::optional<double>& value)
 {
     if (!value)
         return {};
-    return generalformat(*value).replace(u',', u'.');
+    return generalFormat(*value).replace(u',', u'.');
 }
 
-QString wireinteger(const std::optional<qint64>& value)
+QString wireInteger(const std::optional<qint64>& value)
 {
     return value ? QString::number(*value) : QString();
 }
 
-QString linetext(const SaleLine& line)
+QString lineText(const SaleLine& line)
 {
-    const QString code = jsonescape(line.code);
+    const QString code = jsonEscape(line.code);
     return uR"({"AdEventDetail":{"detailType":"I","class1":"produit )"_s + code + uR"(","class10":")"_s +
-           code + uR"(","quantity":")"_s + wireinteger(line.quantity) + uR"(","unitValue":")"_s +
-           wirenumber(line.unitprice) + uR"(","finalvalue":")"_s + wirenumber(line.total) + uR"("}})"_s;
+           code + uR"(","quantity":")"_s + wireInteger(line.quantity) + uR"(","unitValue":")"_s +
+           wireNumber(line.unitprice) + uR"(","finalvalue":")"_s + wireNumber(line.total) + uR"("}})"_s;
 }
 
 QString unquoted(QString text)
 {
-    return jsonescape(text.remove(u'"'));
+    return jsonEscape(text.remove(u'"'));
 }
 
 } // namespace
 
-bool isempty(const QString& amount)
+bool isEmpty(const QString& amount)
 {
     return amount.isEmpty() || amount == u"0"_s;
 }
 
-Check checkamount(const QString& amount)
+Check checkAmount(const QString& amount)
 {
-    if (isempty(amount))
+    if (isEmpty(amount))
         return Check::Invalid;
-    const std::optional<double> value = readfloat(amount);
+    const std::optional<double> value = readFloat(amount);
     if (!value)
         return Check::Incorrect;
     if (*value == 0.0)
@@ -59,69 +59,69 @@ Check checkamount(const QString& amount)
 
 QString amountfromlines(const std::vector<SaleLine>& stored)
 {
-    const std::optional<double> sum = sumoftotals(stored);
-    return sum ? generalformat(*sum) : u"0"_s;
+    const std::optional<double> sum = sumOfTotals(stored);
+    return sum ? generalFormat(*sum) : u"0"_s;
 }
 
-std::optional<QString> addten(const QString& amount)
+std::optional<QString> addTen(const QString& amount)
 {
     if (amount.isEmpty())
         return amount;
-    const std::optional<double> value = readfloat(amount);
+    const std::optional<double> value = readFloat(amount);
     if (!value)
         return std::nullopt;
-    return generalformat(*value + 10.0);
+    return generalFormat(*value + 10.0);
 }
 
-QString requesttext(const Request& request)
+QString requestText(const Request& request)
 {
     const QString member =
-        isjsonnumber(request.memberid) ? request.memberid : u"\""_s + jsonescape(request.memberid) + u"\""_s;
+        isJsonNumber(request.memberid) ? request.memberid : u"\""_s + jsonEscape(request.memberid) + u"\""_s;
     QString text = uR"(json_data={"AdEvent":{"type":"addCA", "member":{"id":)"_s + member +
-                   uR"(},"group":{"loadFromKeys":{"idExternal":")"_s + jsonescape(request.idpharma) +
+                   uR"(},"group":{"loadFromKeys":{"idExternal":")"_s + jsonEscape(request.idpharma) +
                    uR"(" }},)"_s;
     if (!request.seller.isEmpty())
         text += uR"("sparam":")"_s + unquoted(request.seller) + uR"(",)"_s;
     if (!request.number.isEmpty())
         text += uR"("idExternal":")"_s + unquoted(request.number) + uR"(",)"_s;
     QString amount = request.amount;
-    text += uR"("fvalue":")"_s + jsonescape(amount.replace(u',', u'.')) + u"\""_s;
+    text += uR"("fvalue":")"_s + jsonEscape(amount.replace(u',', u'.')) + u"\""_s;
     if (!request.lines.empty()) {
         QStringList details;
         for (const SaleLine& line : request.lines)
-            details.append(linetext(line));
+            details.append(lineText(line));
         text += uR"(,"details":[)"_s + details.join(u',') + u"]"_s;
     }
     return text + u"}}"_s;
 }
 
-QString invalidmessage()
+QString invalidMessage()
 {
     return u"Montant invalide"_s;
 }
 
-QString incorrectmessage()
+QString incorrectMessage()
 {
     return u"Total vente n'est pas correct - Veuillez le resaisir"_s;
 }
 
-QString confirmmessage()
+QString confirmMessage()
 {
     return u"Valider la saisie du montant supérieur à 100€"_s;
 }
 
-QString conversionmessage(const QString& text)
+QString conversionMessage(const QString& text)
 {
     return u"'%1' n'est pas une valeur en virgule flottante correcte"_s.arg(text);
 }
 
-QString notsentmessage()
+QString notSentMessage()
 {
     return u"La vente n'a pas pu être envoyée à la plateforme. La saisie est conservée : "
            "vérifiez la connexion puis validez la vente à nouveau."_s;
 }
 
-QString refusedmessage(const QString& errormessage)
+QString refusedMessage(const QString& errormessage)
 {
     QString text = u"La vente a été refusée par la plateforme"_s;
     if (!errormessage.isEmpty())
@@ -129,55 +129,55 @@ QString refusedmessage(const QString& errormessage)
     return text + u". La saisie est conservée."_s;
 }
 
-QString unconfirmedmessage()
+QString unconfirmedMessage()
 {
     return u"La plateforme n'a pas confirmé la vente : elle a pu être enregistrée ou non. La saisie "
            "est conservée : cliquez sur Actualiser pour voir les points du client avant de valider "
            "la vente à nouveau."_s;
 }
 
-QString confirmingmessage()
+QString confirmingMessage()
 {
     return u"La plateforme n'a pas encore confirmé la vente : elle est notée « à confirmer » et ne sera pas "
            "envoyée une seconde fois. Son enregistrement est vérifié à chaque actualisation du client et en "
            "arrière-plan ; la saisie est conservée jusque-là."_s;
 }
 
-QString pendingmessage()
+QString pendingMessage()
 {
     return u"La vente précédente de ce client attend encore la confirmation de la plateforme : la vente "
            "n'est pas envoyée, pour ne pas la compter deux fois. Cliquez sur Actualiser dans un moment pour "
            "savoir si elle a été enregistrée."_s;
 }
 
-QString deniedmessage(int status)
+QString deniedMessage(int status)
 {
     return u"La vente n'a pas été enregistrée : l'accès a été refusé (HTTP %1). La saisie est "
            "conservée : vérifiez les paramètres de connexion puis validez la vente à nouveau."_s.arg(status);
 }
 
-QString keepquestion()
+QString keepQuestion()
 {
     return u"La plateforme est injoignable. Garder la vente et l'envoyer dès qu'elle répondra ?"_s;
 }
 
-QString nomembermessage()
+QString noMemberMessage()
 {
     return u"Aucun client n'est affiché : la vente n'a pas été envoyée."_s;
 }
 
-QString amountchangedmessage(const QString& amount)
+QString amountChangedMessage(const QString& amount)
 {
     return u"La ligne en cours de saisie a été enregistrée : le total de la vente est maintenant de "
            "%1 euros. Vérifiez-le puis validez la vente à nouveau."_s.arg(amount.isEmpty() ? u"0"_s : amount);
 }
 
-QString unreadablemessage(int row, const QString& field, const QString& why)
+QString unreadableMessage(int row, const QString& field, const QString& why)
 {
     return u"Ligne %1, colonne « %2 » : %3. Corrigez la valeur."_s.arg(row + 1).arg(field, why);
 }
 
-QString cancelquestion()
+QString cancelQuestion()
 {
     return u"Annuler la saisie en cours"_s;
 }

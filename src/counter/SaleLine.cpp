@@ -6,16 +6,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<qint64> readinteger(const QString& text)
+std::optional<qint64> readInteger(const QString& text)
 {
     bool ok = false;
     const qint64 number = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
-QString numbertext(const std::optional<double>& value)
+QString numberText(const std::optional<double>& value)
 {
-    return value ? generalformat(*value) : QString();
+    return value ? generalFormat(*value) : QString();
 }
 
 } // namespace
@@ -41,11 +41,11 @@ std::optional<QString> SaleLine::unreadable(Field field, const QString& text)
     if (field == Field::Code || trimmed.isEmpty())
         return std::nullopt;
     if (field == Field::Quantity) {
-        if (readinteger(trimmed))
+        if (readInteger(trimmed))
             return std::nullopt;
         return u"'%1' n'est pas une valeur entière correcte"_s.arg(trimmed);
     }
-    if (readfloat(trimmed))
+    if (readFloat(trimmed))
         return std::nullopt;
     return u"'%1' n'est pas une valeur en virgule flottante correcte"_s.arg(trimmed);
 }
@@ -58,14 +58,14 @@ QString SaleLine::text(Field field) const
     case Field::Quantity:
         return quantity ? QString::number(*quantity) : QString();
     case Field::UnitPrice:
-        return numbertext(unitprice);
+        return numberText(unitprice);
     case Field::Total:
-        return numbertext(total);
+        return numberText(total);
     }
     return {};
 }
 
-std::optional<QString> SaleLine::settext(Field field, const QString& text)
+std::optional<QString> SaleLine::setText(Field field, const QString& text)
 {
     if (std::optional<QString> why = unreadable(field, text))
         return why;
@@ -79,13 +79,13 @@ std::optional<QString> SaleLine::settext(Field field, const QString& text)
             code = text.left(text.at(codesize - 1).isHighSurrogate() ? codesize - 1 : codesize);
         break;
     case Field::Quantity:
-        quantity = trimmed.isEmpty() ? std::nullopt : readinteger(trimmed);
+        quantity = trimmed.isEmpty() ? std::nullopt : readInteger(trimmed);
         break;
     case Field::UnitPrice:
-        unitprice = trimmed.isEmpty() ? std::nullopt : readfloat(trimmed);
+        unitprice = trimmed.isEmpty() ? std::nullopt : readFloat(trimmed);
         break;
     case Field::Total:
-        total = trimmed.isEmpty() ? std::nullopt : readfloat(trimmed);
+        total = trimmed.isEmpty() ? std::nullopt : readFloat(trimmed);
         break;
     }
     return std::nullopt;
@@ -108,7 +108,7 @@ double SaleLine::producttotal() const
     return static_cast<double>(quantity.value_or(0)) * unitprice.value_or(0.0);
 }
 
-std::optional<double> sumoftotals(const std::vector<SaleLine>& lines)
+std::optional<double> sumOfTotals(const std::vector<SaleLine>& lines)
 {
     std::optional<double> sum;
     for (const SaleLine& line : lines) {

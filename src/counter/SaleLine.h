@@ -36,7 +36,7 @@ struct SaleLine
     // Puts a typed text into the field: a code is cut to codesize characters, a number is read
     // with a decimal comma, blanks around it allowed, an empty text being no value. A text the
     // field cannot hold changes nothing: why, as unreadable() says it.
-    std::optional<QString> settext(Field field, const QString& text);
+    std::optional<QString> setText(Field field, const QString& text);
     // Why the line cannot be stored: a line without a code, "Le champ 'Code Produit' doit avoir une
     // valeur"; none when it can.
     std::optional<QString> incomplete() const;
@@ -52,4 +52,4 @@ struct SaleLine
 };
 
 // The sum of the lines' totals; none when no line has a total.
-std::optional<double> sumoftotals(const std::vector<SaleLine>& lines);
+std::optional<double> sumOfTotals(const std::vector<SaleLine>& lines);

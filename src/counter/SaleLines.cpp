@@ -36,7 +36,7 @@ std::vector<SaleLine> SaleLines::stored() const
     return out;
 }
 
-bool SaleLines::anytyped() const
+bool SaleLines::anyTyped() const
 {
     return std::any_of(m_lines.begin(), m_lines.end(),
                        [](const Entry& entry) { return !entry.line.blank(); });
@@ -52,24 +52,24 @@ bool SaleLines::inserted(int row) const
     return has(row) && m_lines[static_cast<std::size_t>(row)].state == State::Inserting;
 }
 
-int SaleLines::appendpending()
+int SaleLines::appendPending()
 {
     if (changing())
         return -1;
     const Changing guard(*this);
     const int row = size();
-    emit beforeinsert(row);
+    emit beforeInsert(row);
     m_lines.push_back({SaleLine(), State::Inserting});
-    emit afterinsert();
+    emit afterInsert();
     return row;
 }
 
-std::optional<QString> SaleLines::settext(int row, SaleLine::Field field, const QString& text)
+std::optional<QString> SaleLines::setText(int row, SaleLine::Field field, const QString& text)
 {
     if (changing() || !has(row))
         return std::nullopt;
     SaleLine line = m_lines[static_cast<std::size_t>(row)].line;
-    if (std::optional<QString> why = line.settext(field, text))
+    if (std::optional<QString> why = line.setText(field, text))
         return why;
     edit(row, field, line);
     return std::nullopt;
@@ -105,7 +105,7 @@ std::optional<QString> SaleLines::store(int row)
         return message;
     entry.state = State::Stored;
     const Changing guard(*this);
-    emit linestored(row);
+    emit lineStored(row);
     return std::nullopt;
 }
 
@@ -114,9 +114,9 @@ bool SaleLines::cancel(int row)
     if (changing() || !inserted(row))
         return false;
     const Changing guard(*this);
-    emit beforeremove(row);
+    emit beforeRemove(row);
     m_lines.erase(m_lines.begin() + row);
-    emit afterremove();
+    emit afterRemove();
     return true;
 }
 
@@ -126,11 +126,11 @@ bool SaleLines::remove(int row)
         return false;
     {
         const Changing guard(*this);
-        emit beforeremove(row);
+        emit beforeRemove(row);
         m_lines.erase(m_lines.begin() + row);
-        emit afterremove();
+        emit afterRemove();
     }
-    emit linedeleted();
+    emit lineDeleted();
     return true;
 }
 
@@ -139,7 +139,7 @@ void SaleLines::clear()
     if (m_lines.empty() || changing())
         return;
     const Changing guard(*this);
-    emit beforeclear();
+    emit beforeClear();
     m_lines.clear();
-    emit afterclear();
+    emit afterClear();
 }

@@ -28,7 +28,7 @@ public:
     // The stored lines, in order: what the amount and the sale are made of.
     std::vector<SaleLine> stored() const;
     // True when some line, stored or not, holds anything.
-    bool anytyped() const;
+    bool anyTyped() const;
 
     // True while the line is being entered (added by appendpending or edited since it was stored).
     bool entering(int row) const;
@@ -36,11 +36,11 @@ public:
     bool inserted(int row) const;
 
     // Adds an empty line at the end, being entered. Its row, or -1 during a change.
-    int appendpending();
+    int appendPending();
     // Puts a typed text into a field of the line, which is then being entered. Why the text
     // cannot be held (the line unchanged), as SaleLine::settext says; none otherwise (nothing
     // changes during a change nor for a row that is not there).
-    std::optional<QString> settext(int row, SaleLine::Field field, const QString& text);
+    std::optional<QString> setText(int row, SaleLine::Field field, const QString& text);
     // "Total" := "Quantité" × "Prix Unitaire" of the line; a total that is already that is left
     // as it is, and the line with it.
     void producttotal(int row);
@@ -57,17 +57,17 @@ public:
     bool changing() const { return m_changing > 0; }
 
 signals:
-    void beforeinsert(int row);
-    void afterinsert();
-    void beforeremove(int row);
-    void afterremove();
-    void beforeclear();
-    void afterclear();
+    void beforeInsert(int row);
+    void afterInsert();
+    void beforeRemove(int row);
+    void afterRemove();
+    void beforeClear();
+    void afterClear();
     void edited(int row, SaleLine::Field field);
     // A line was stored by store().
-    void linestored(int row);
+    void lineStored(int row);
     // A line went by remove().
-    void linedeleted();
+    void lineDeleted();
 
 private:
     enum class State

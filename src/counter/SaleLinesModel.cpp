@@ -8,12 +8,12 @@ SaleLinesModel::SaleLinesModel(SaleLines& lines, QObject* parent)
     : QAbstractTableModel(parent), m_lines(lines)
 {
     setObjectName(QStringLiteral("Dsproduits"));
-    connect(&lines, &SaleLines::beforeinsert, this, [this](int row) { beginInsertRows({}, row, row); });
-    connect(&lines, &SaleLines::afterinsert, this, [this] { endInsertRows(); });
-    connect(&lines, &SaleLines::beforeremove, this, [this](int row) { beginRemoveRows({}, row, row); });
-    connect(&lines, &SaleLines::afterremove, this, [this] { endRemoveRows(); });
-    connect(&lines, &SaleLines::beforeclear, this, [this] { beginResetModel(); });
-    connect(&lines, &SaleLines::afterclear, this, [this] { endResetModel(); });
+    connect(&lines, &SaleLines::beforeInsert, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(&lines, &SaleLines::afterInsert, this, [this] { endInsertRows(); });
+    connect(&lines, &SaleLines::beforeRemove, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&lines, &SaleLines::afterRemove, this, [this] { endRemoveRows(); });
+    connect(&lines, &SaleLines::beforeClear, this, [this] { beginResetModel(); });
+    connect(&lines, &SaleLines::afterClear, this, [this] { endResetModel(); });
     connect(&lines, &SaleLines::edited, this, [this](int row, SaleLine::Field field) {
         const QModelIndex changed = cell(row, field);
         emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
@@ -72,5 +72,5 @@ bool SaleLinesModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (m_lines.changing() || !index.isValid() || role != Qt::EditRole || index.row() >= m_lines.size())
         return false;
-    return !m_lines.settext(index.row(), field(index), value.toString());
+    return !m_lines.setText(index.row(), field(index), value.toString());
 }

@@ -17,8 +17,8 @@ WriteResult::State Settlement::judge(const KeptSale& write, const std::optional<
 {
     const Reconciliation::Found found =
         write.kind == KeptSale::Kind::Coupon
-            ? Reconciliation::findcouponuse(write.before, events, write.couponId)
-            : Reconciliation::findsale(write.before, events, write.amount, write.seller, write.number);
+            ? Reconciliation::findCouponUse(write.before, events, write.couponId)
+            : Reconciliation::findSale(write.before, events, write.amount, write.seller, write.number);
     switch (found) {
     case Reconciliation::Found::Yes:
         return WriteResult::State::Recorded;
@@ -43,7 +43,7 @@ Settlement::Settled Settlement::settle(const KeptSale& held, const std::optional
     case WriteResult::State::Recorded:
         if (held.kind == KeptSale::Kind::Coupon) {
             // The use is recorded: the coupon is marked used, once, whatever that answers.
-            const HttpReply reply = m_put(Coupons::statusline(held.couponId, nowtext(m_clock)));
+            const HttpReply reply = m_put(Coupons::statusLine(held.couponId, nowText(m_clock)));
             settled.statusConfirmed = WriteResult::read(reply).recorded();
         }
         status = m_store.settle(held.id);
@@ -60,7 +60,7 @@ Settlement::Settled Settlement::settle(const KeptSale& held, const std::optional
         break;
     }
     if (status == KeptSales::Status::Failed)
-        settled.failure = m_store.errorstring();
+        settled.failure = m_store.errorString();
     return settled;
 }
 

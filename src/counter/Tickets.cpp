@@ -23,12 +23,12 @@ QString replaced(QString text, std::initializer_list<std::pair<QString, QString>
 Tickets::Tickets(const Clock& clock) : m_clock(clock)
 {
     for (Ticket ticket : {Ticket::Coupon750, Ticket::Coupon20, Ticket::Points}) {
-        m_layouts.at(index(ticket)) = ReportLayout::fromresource(layoutname(ticket));
+        m_layouts.at(index(ticket)) = ReportLayout::fromResource(layoutName(ticket));
         m_headers.at(index(ticket)) = m_layouts.at(index(ticket)).text(entete);
     }
 }
 
-QString Tickets::layoutname(Ticket ticket)
+QString Tickets::layoutName(Ticket ticket)
 {
     switch (ticket) {
     case Ticket::Coupon750:
@@ -41,7 +41,7 @@ QString Tickets::layoutname(Ticket ticket)
     return QStringLiteral("reppoints");
 }
 
-std::optional<Tickets::Ticket> Tickets::couponticket(const QString& value)
+std::optional<Tickets::Ticket> Tickets::couponTicket(const QString& value)
 {
     // The value is read with a decimal comma, whatever the grid received.
     QString text = value;
@@ -57,50 +57,50 @@ std::optional<Tickets::Ticket> Tickets::couponticket(const QString& value)
     return std::nullopt;
 }
 
-QString Tickets::frenchdate(const QDate& date)
+QString Tickets::frenchDate(const QDate& date)
 {
     return QLocale(QLocale::French, QLocale::France).toString(date, QStringLiteral("d MMMM yyyy"));
 }
 
-ReportLayout Tickets::fillcoupon(Ticket ticket, const Member& member, const Coupon& coupon,
+ReportLayout Tickets::fillCoupon(Ticket ticket, const Member& member, const Coupon& coupon,
                                  const QStringList& pharmacie) const
 {
     ReportLayout filled = layout(ticket);
-    filled.settext(QStringLiteral("cardnumber"), member.cardnumber);
-    filled.settext(QStringLiteral("porteur"), member.bearer);
-    filled.settext(QStringLiteral("trackcode"), coupon.trackcode);
-    filled.settext(QStringLiteral("valid"),
+    filled.setText(QStringLiteral("cardnumber"), member.cardnumber);
+    filled.setText(QStringLiteral("porteur"), member.bearer);
+    filled.setText(QStringLiteral("trackcode"), coupon.trackcode);
+    filled.setText(QStringLiteral("valid"),
                    QStringLiteral("Ce coupon est valable jusqu'au ") + coupon.enddate);
-    filled.settext(entete,
+    filled.setText(entete,
                    replaced(header(ticket), {{QStringLiteral("{@m.firstname}"), member.firstname},
                                              {QStringLiteral("{@m.name}"), member.name},
                                              {QStringLiteral("{@m.group.salesDescr}"), pharmacie.value(0)}}));
     return filled;
 }
 
-ReportLayout Tickets::fillpoints(const Member& member, const QString& points) const
+ReportLayout Tickets::fillPoints(const Member& member, const QString& points) const
 {
     ReportLayout filled = layout(Ticket::Points);
-    filled.settext(QStringLiteral("cardnumber"), member.cardnumber);
-    filled.settext(QStringLiteral("porteur"), member.bearer);
-    filled.settext(entete, replaced(header(Ticket::Points),
+    filled.setText(QStringLiteral("cardnumber"), member.cardnumber);
+    filled.setText(QStringLiteral("porteur"), member.bearer);
+    filled.setText(entete, replaced(header(Ticket::Points),
                                     {{QStringLiteral("{@m.firstname}"), member.firstname},
                                      {QStringLiteral("{@m.name}"), member.name},
                                      {QStringLiteral("{@nbpoints}"), points},
-                                     {QStringLiteral("{@datedujour}"), frenchdate(m_clock.now().date())}}));
+                                     {QStringLiteral("{@datedujour}"), frenchDate(m_clock.now().date())}}));
     return filled;
 }
 
 bool Tickets::printcoupon(const Member& member, const Coupon& coupon, const QStringList& pharmacie,
                           ReportOutput& output) const
 {
-    const auto ticket = couponticket(coupon.value);
+    const auto ticket = couponTicket(coupon.value);
     if (!ticket)
         return false;
-    return output.print(fillcoupon(*ticket, member, coupon, pharmacie));
+    return output.print(fillCoupon(*ticket, member, coupon, pharmacie));
 }
 
-bool Tickets::printpoints(const Member& member, const QString& points, ReportOutput& output) const
+bool Tickets::printPoints(const Member& member, const QString& points, ReportOutput& output) const
 {
-    return output.print(fillpoints(member, points));
+    return output.print(fillPoints(member, points));
 }

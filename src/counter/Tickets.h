@@ -45,12 +45,12 @@ public:
 
     explicit Tickets(const Clock& clock);
 
-    static QString layoutname(Ticket ticket);
+    static QString layoutName(Ticket ticket);
     // The coupon ticket of a coupon value: "." read as ",", then 20 gives the 20-euro ticket and
     // 7.5 the 7.50-euro one; any other value, or a text that is not a number, none.
-    static std::optional<Ticket> couponticket(const QString& value);
+    static std::optional<Ticket> couponTicket(const QString& value);
     // "d mmmm yyyy" in French: "5 mars 2018".
-    static QString frenchdate(const QDate& date);
+    static QString frenchDate(const QDate& date);
 
     const ReportLayout& layout(Ticket ticket) const { return m_layouts.at(index(ticket)); }
     // The header text saved when the tickets were loaded.
@@ -58,16 +58,16 @@ public:
 
     // A coupon ticket filled from the member, the coupon row and the pharmacy's texts (the five
     // of the settings; the first is its name).
-    ReportLayout fillcoupon(Ticket ticket, const Member& member, const Coupon& coupon,
+    ReportLayout fillCoupon(Ticket ticket, const Member& member, const Coupon& coupon,
                             const QStringList& pharmacie) const;
     // The points ticket filled from the member, the points as shown and today's date.
-    ReportLayout fillpoints(const Member& member, const QString& points) const;
+    ReportLayout fillPoints(const Member& member, const QString& points) const;
 
     // Fills and prints the coupon ticket of the row's value; a value without a ticket prints
     // nothing. True when a ticket was printed.
     bool printcoupon(const Member& member, const Coupon& coupon, const QStringList& pharmacie,
                      ReportOutput& output) const;
-    bool printpoints(const Member& member, const QString& points, ReportOutput& output) const;
+    bool printPoints(const Member& member, const QString& points, ReportOutput& output) const;
 
 private:
     static std::size_t index(Ticket ticket) { return static_cast<std::size_t>(ticket); }

@@ -5,7 +5,7 @@
 using namespace Qt::StringLiterals;
 
 DataModule::DataModule(QObject* parent)
-    : QObject(parent), m_listeMembre(createlisteMembre(this)), m_historique(createhistorique(this))
+    : QObject(parent), m_listeMembre(createlisteMembre(this)), m_historique(createHistorique(this))
 {
     setObjectName(u"formDM"_s);
 }
@@ -23,11 +23,11 @@ MemoryTable* DataModule::createlisteMembre(QObject* parent)
                                    {u"Ville"_s, Type::Text, 30},
                                    {u"Nb Points"_s, Type::Text, 10}},
                                   parent);
-    table->setindex({u"idx1"_s, u"Nom;Prénom"_s, false});
+    table->setIndex({u"idx1"_s, u"Nom;Prénom"_s, false});
     return table;
 }
 
-MemoryTable* DataModule::createhistorique(QObject* parent)
+MemoryTable* DataModule::createHistorique(QObject* parent)
 {
     using Type = MemoryTable::Type;
     auto* table = new MemoryTable(u"historique"_s,
@@ -37,6 +37,6 @@ MemoryTable* DataModule::createhistorique(QObject* parent)
                                    {u"Commentaire"_s, Type::Text, 50},
                                    {u"Valeur"_s, Type::Text, 10}},
                                   parent);
-    table->setindex({u"idx1"_s, u"uDate"_s, true});
+    table->setIndex({u"idx1"_s, u"uDate"_s, true});
     return table;
 }

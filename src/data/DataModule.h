@@ -22,7 +22,7 @@ public:
     // The fields of listeMembre, in order, with their sizes.
     static MemoryTable* createlisteMembre(QObject* parent);
     // The fields of historique, in order, with their sizes.
-    static MemoryTable* createhistorique(QObject* parent);
+    static MemoryTable* createHistorique(QObject* parent);
 
 private:
     MemoryTable* m_listeMembre;

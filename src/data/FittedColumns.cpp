@@ -55,7 +55,7 @@ void FittedColumns::later()
     });
 }
 
-int FittedColumns::titlemargin() const
+int FittedColumns::titleMargin() const
 {
     QHeaderView* header = m_view->horizontalHeader();
     QStyleOptionHeader option;
@@ -65,7 +65,7 @@ int FittedColumns::titlemargin() const
     return option.rect.width() - label.width() + 2;
 }
 
-int FittedColumns::cellmargin() const
+int FittedColumns::cellMargin() const
 {
     return 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 2;
 }
@@ -79,8 +79,8 @@ void FittedColumns::fit()
     QHeaderView* header = m_view->horizontalHeader();
     const QFontMetrics titles = header->fontMetrics();
     const QFontMetrics cells = m_view->fontMetrics();
-    const int titlemargin = this->titlemargin();
-    const int cellmargin = this->cellmargin();
+    const int titleMargin = this->titleMargin();
+    const int cellMargin = this->cellMargin();
     const int rows = std::min(model->rowCount(), measuredrows);
 
     std::vector<int> shown;
@@ -90,11 +90,11 @@ void FittedColumns::fit()
             continue;
         ColumnFit::Column c;
         c.title =
-            titles.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) + titlemargin;
+            titles.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) + titleMargin;
         for (int row = 0; row < rows; ++row) {
             const QString text = model->index(row, column).data().toString();
             if (!text.isEmpty())
-                c.content = std::max(c.content, cells.horizontalAdvance(text) + cellmargin);
+                c.content = std::max(c.content, cells.horizontalAdvance(text) + cellMargin);
         }
         c.most = column < static_cast<int>(m_most.size()) ? m_most[static_cast<std::size_t>(column)] : -1;
         shown.push_back(column);
@@ -129,14 +129,14 @@ bool FittedColumns::eventFilter(QObject* watched, QEvent* event)
             return false;
         text = index.data().toString();
         cut =
-            m_view->fontMetrics().horizontalAdvance(text) + cellmargin() > m_view->visualRect(index).width();
+            m_view->fontMetrics().horizontalAdvance(text) + cellMargin() > m_view->visualRect(index).width();
     } else if (watched == m_view->horizontalHeader()->viewport()) {
         QHeaderView* header = m_view->horizontalHeader();
         const int column = header->logicalIndexAt(help->pos());
         if (column < 0 || !m_view->model())
             return false;
         text = m_view->model()->headerData(column, Qt::Horizontal).toString();
-        cut = header->fontMetrics().horizontalAdvance(text) + titlemargin() > header->sectionSize(column);
+        cut = header->fontMetrics().horizontalAdvance(text) + titleMargin() > header->sectionSize(column);
     } else {
         return false;
     }

@@ -25,8 +25,8 @@ protected:
 private:
     void later();
     // Pixels a title and a cell text need beside their text.
-    int titlemargin() const;
-    int cellmargin() const;
+    int titleMargin() const;
+    int cellMargin() const;
 
     QTableView* m_view;
     std::vector<int> m_most;

@@ -25,7 +25,7 @@ MemoryTable::MemoryTable(const QString& name, std::vector<Field> fields, QObject
     m_collator.setCaseSensitivity(Qt::CaseSensitive);
 }
 
-int MemoryTable::fieldindex(const QString& name) const
+int MemoryTable::fieldIndex(const QString& name) const
 {
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (m_fields[i].name == name)
@@ -34,14 +34,14 @@ int MemoryTable::fieldindex(const QString& name) const
     return -1;
 }
 
-void MemoryTable::setindex(const Index& index)
+void MemoryTable::setIndex(const Index& index)
 {
     m_index = index;
-    m_indexcolumns.clear();
+    m_indexColumns.clear();
     for (const QString& field : index.fields.split(u';', Qt::SkipEmptyParts)) {
-        const int column = fieldindex(field);
+        const int column = fieldIndex(field);
         if (column >= 0)
-            m_indexcolumns.push_back(column);
+            m_indexColumns.push_back(column);
     }
     beginResetModel();
     std::stable_sort(m_rows.begin(), m_rows.end(),
@@ -49,7 +49,7 @@ void MemoryTable::setindex(const Index& index)
     endResetModel();
 }
 
-QVariantList MemoryTable::fittedrow(const QVariantList& values) const
+QVariantList MemoryTable::fittedRow(const QVariantList& values) const
 {
     QVariantList row;
     row.reserve(static_cast<qsizetype>(m_fields.size()));
@@ -61,9 +61,9 @@ QVariantList MemoryTable::fittedrow(const QVariantList& values) const
     return row;
 }
 
-int MemoryTable::appendrow(const QVariantList& values)
+int MemoryTable::appendRow(const QVariantList& values)
 {
-    QVariantList row = fittedrow(values);
+    QVariantList row = fittedRow(values);
     // After every row that does not sort after the new one: equal keys keep their order.
     const auto place =
         std::upper_bound(m_rows.begin(), m_rows.end(), row,
@@ -78,7 +78,7 @@ int MemoryTable::appendrow(const QVariantList& values)
     return at;
 }
 
-void MemoryTable::appendrows(const std::vector<QVariantList>& rows)
+void MemoryTable::appendRows(const std::vector<QVariantList>& rows)
 {
     if (rows.empty() || changing())
         return;
@@ -86,7 +86,7 @@ void MemoryTable::appendrows(const std::vector<QVariantList>& rows)
     std::vector<QVariantList> added;
     added.reserve(rows.size());
     for (const QVariantList& values : rows)
-        added.push_back(fittedrow(values));
+        added.push_back(fittedRow(values));
     const auto order = [this](const QVariantList& a, const QVariantList& b) { return before(a, b); };
     std::stable_sort(added.begin(), added.end(), order);
 
@@ -108,7 +108,7 @@ void MemoryTable::appendrows(const std::vector<QVariantList>& rows)
 
 QVariant MemoryTable::value(int row, const QString& field) const
 {
-    return value(row, fieldindex(field));
+    return value(row, fieldIndex(field));
 }
 
 QVariant MemoryTable::value(int row, int column) const
@@ -205,7 +205,7 @@ std::optional<QVariant> MemoryTable::fitted(int column, const QVariant& value) c
 
 bool MemoryTable::before(const QVariantList& a, const QVariantList& b) const
 {
-    for (const int column : m_indexcolumns) {
+    for (const int column : m_indexColumns) {
         int order = 0;
         if (m_fields[static_cast<std::size_t>(column)].type == Type::Text) {
             order = m_collator.compare(a.at(column).toString(), b.at(column).toString());

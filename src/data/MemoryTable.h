@@ -39,18 +39,18 @@ public:
 
     const std::vector<Field>& fields() const { return m_fields; }
     // The column of a field, or -1.
-    int fieldindex(const QString& name) const;
+    int fieldIndex(const QString& name) const;
 
     // Makes the index the active order and sorts the rows by it.
-    void setindex(const Index& index);
-    const Index& activeindex() const { return m_index; }
+    void setIndex(const Index& index);
+    const Index& activeIndex() const { return m_index; }
 
     // Adds a row, values in field order (missing ones empty); it goes to its place in the active
     // order. Returns the row it went to.
-    int appendrow(const QVariantList& values);
+    int appendRow(const QVariantList& values);
     // Adds the rows as appendrow would one after the other (equal keys keep the order given),
     // in one step: views are told once, and a long list costs a sort instead of a shift per row.
-    void appendrows(const std::vector<QVariantList>& rows);
+    void appendRows(const std::vector<QVariantList>& rows);
     QVariant value(int row, const QString& field) const;
     QVariant value(int row, int column) const;
     void clear();
@@ -61,7 +61,7 @@ public:
     bool changing() const { return m_changing > 0; }
 
     // Whether grids may edit the cells.
-    void seteditable(bool editable) { m_editable = editable; }
+    void setEditable(bool editable) { m_editable = editable; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -74,7 +74,7 @@ private:
     // The value as the field holds it; none when a number field gets a text that is no number.
     std::optional<QVariant> fitted(int column, const QVariant& value) const;
     // The row as the table stores it: values fitted to their fields, missing ones empty.
-    QVariantList fittedrow(const QVariantList& values) const;
+    QVariantList fittedRow(const QVariantList& values) const;
     // True when row a sorts before row b in the active index.
     bool before(const QVariantList& a, const QVariantList& b) const;
 
@@ -84,7 +84,7 @@ private:
     std::vector<Field> m_fields;
     int m_changing = 0;
     Index m_index;
-    std::vector<int> m_indexcolumns;
+    std::vector<int> m_indexColumns;
     std::vector<QVariantList> m_rows;
     QCollator m_collator;
     bool m_editable = false;

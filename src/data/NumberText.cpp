@@ -5,7 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-QString generalformat(double value)
+QString generalFormat(double value)
 {
     if (value == 0.0)
         return u"0"_s; // no "-0"
@@ -14,7 +14,7 @@ QString generalformat(double value)
     return text;
 }
 
-std::optional<double> readfloat(const QString& text)
+std::optional<double> readFloat(const QString& text)
 {
     static const QRegularExpression pattern(u"^\\s*[+-]?(\\d+(,\\d*)?|,\\d+)([eE][+-]?\\d+)?\\s*$"_s);
     if (!pattern.match(text).hasMatch())

@@ -10,7 +10,7 @@ namespace HistoryRows {
 
 namespace {
 
-QString lenienttext(const JsonValue& event, const QString& key)
+QString lenientText(const JsonValue& event, const QString& key)
 {
     QString text;
     if (!trygettext(event, key, text))
@@ -29,14 +29,14 @@ bool flag(const JsonValue& event, const QString& key)
 
 } // namespace
 
-QString showndate(const QString& date)
+QString shownDate(const QString& date)
 {
     return date.mid(8, 2) % u'/' % date.mid(5, 2) % u'/' % date.mid(0, 4) % u' ' % date.mid(11, 5);
 }
 
-bool isempty(const JsonValue& eventlist)
+bool isEmpty(const JsonValue& eventlist)
 {
-    return eventlist.tojson() == "\"\"";
+    return eventlist.toJson() == "\"\"";
 }
 
 std::vector<HistoryRow> rows(const JsonValue& eventlist)
@@ -49,8 +49,8 @@ std::vector<HistoryRow> rows(const JsonValue& eventlist)
     out.reserve(list->items().size());
     for (const JsonValue& event : list->items()) {
         HistoryRow row;
-        row.uDate = lenienttext(event, u"date"_s);
-        row.Date = showndate(row.uDate);
+        row.uDate = lenientText(event, u"date"_s);
+        row.Date = shownDate(row.uDate);
         const QString type = gettext(event, u"type"_s);
         // Only the three known types need a value; an event of another kind is skipped as it is.
         const bool known = type == u"addCA"_s || type == u"addPoint"_s || type == u"COUPON"_s;
@@ -58,8 +58,8 @@ std::vector<HistoryRow> rows(const JsonValue& eventlist)
         if (type == u"addCA"_s) {
             row.Type = u"Ajout CA "_s % fvalue % u" euros"_s;
             row.Valeur = fvalue;
-            const QString sparam = lenienttext(event, u"sparam"_s);
-            const QString idExternal = lenienttext(event, u"idExternal"_s);
+            const QString sparam = lenientText(event, u"sparam"_s);
+            const QString idExternal = lenientText(event, u"idExternal"_s);
             if (!sparam.isEmpty())
                 row.Commentaire = u"Code Vendeur : "_s % sparam;
             if (!idExternal.isEmpty())
@@ -70,9 +70,9 @@ std::vector<HistoryRow> rows(const JsonValue& eventlist)
         } else if (type == u"COUPON"_s) {
             row.Type = u"Coupon "_s % fvalue % u" euros"_s;
             if (flag(event, u"status1"_s))
-                row.Commentaire = u"supprimé le :"_s % showndate(lenienttext(event, u"dateUpdateStatus1"_s));
+                row.Commentaire = u"supprimé le :"_s % shownDate(lenientText(event, u"dateUpdateStatus1"_s));
             else if (flag(event, u"status2"_s))
-                row.Commentaire = u"utilisé le: "_s % showndate(lenienttext(event, u"dateUpdateStatus2"_s));
+                row.Commentaire = u"utilisé le: "_s % shownDate(lenientText(event, u"dateUpdateStatus2"_s));
         }
         if (!row.Type.isEmpty())
             out.push_back(std::move(row));
@@ -88,7 +88,7 @@ void fill(MemoryTable& historique, const JsonValue& eventlist)
     values.reserve(lines.size());
     for (const HistoryRow& row : lines)
         values.push_back({row.uDate, row.Date, row.Type, row.Commentaire, row.Valeur});
-    historique.appendrows(values);
+    historique.appendRows(values);
 }
 
 } // namespace HistoryRows

@@ -22,10 +22,10 @@ namespace HistoryRows {
 
 // The date "yyyy-mm-dd hh:nn:ss" shown as "dd/mm/yyyy hh:nn", taken by character positions: a
 // shorter text gives shorter pieces.
-QString showndate(const QString& date);
+QString shownDate(const QString& date);
 
 // True when the event value is the empty string, the platform's way of saying "no events".
-bool isempty(const JsonValue& eventlist);
+bool isEmpty(const JsonValue& eventlist);
 
 // The lines of the events under "list", in array order; events of another type than "addCA",
 // "addPoint" and "COUPON" give none. Raises QuilbaError when an event lacks "type" or "fvalue",

@@ -18,53 +18,53 @@
 using namespace Qt::StringLiterals;
 
 HistoryWindow::HistoryWindow(MemoryTable& historique, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_historique(historique), m_dialogs(dialogs), m_DBGrid1(new QTableView(this)),
-      m_Button1(new QPushButton(u"Annuler"_s))
+    : QDialog(parent), m_historique(historique), m_dialogs(dialogs), m_eventsGrid(new QTableView(this)),
+      m_cancelButton(new QPushButton(u"Annuler"_s))
 {
     setObjectName(u"formhisto"_s);
     setWindowTitle(u"Historique "_s);
     setModal(false);
     resize(505, 231);
 
-    m_DBGrid1->setObjectName(u"DBGrid1"_s);
-    m_DBGrid1->setModel(&m_historique);
-    m_DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_DBGrid1->verticalHeader()->hide();
+    m_eventsGrid->setObjectName(u"DBGrid1"_s);
+    m_eventsGrid->setModel(&m_historique);
+    m_eventsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_eventsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_eventsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_eventsGrid->verticalHeader()->hide();
     // A list to read: the arrows move in it, Tab leaves it for "Annuler".
-    m_DBGrid1->setTabKeyNavigation(false);
-    const int uDate = m_historique.fieldindex(u"uDate"_s);
-    const int Valeur = m_historique.fieldindex(u"Valeur"_s);
+    m_eventsGrid->setTabKeyNavigation(false);
+    const int uDate = m_historique.fieldIndex(u"uDate"_s);
+    const int Valeur = m_historique.fieldIndex(u"Valeur"_s);
     for (int column = 0; column < m_historique.columnCount(); ++column)
-        m_DBGrid1->setColumnHidden(column, column == uDate || column == Valeur);
+        m_eventsGrid->setColumnHidden(column, column == uDate || column == Valeur);
     // "Date", "Type" and "Commentaire" at most 130, 180 and 270 pixels, within the window's width.
     std::vector<int> most(static_cast<std::size_t>(m_historique.columnCount()), -1);
-    most[static_cast<std::size_t>(m_historique.fieldindex(u"Date"_s))] = 130;
-    most[static_cast<std::size_t>(m_historique.fieldindex(u"Type"_s))] = 180;
-    most[static_cast<std::size_t>(m_historique.fieldindex(u"Commentaire"_s))] = 270;
-    m_fit = new FittedColumns(m_DBGrid1, most);
+    most[static_cast<std::size_t>(m_historique.fieldIndex(u"Date"_s))] = 130;
+    most[static_cast<std::size_t>(m_historique.fieldIndex(u"Type"_s))] = 180;
+    most[static_cast<std::size_t>(m_historique.fieldIndex(u"Commentaire"_s))] = 270;
+    m_fit = new FittedColumns(m_eventsGrid, most);
 
     auto* panel = new QWidget(this);
     panel->setObjectName(u"Panel1"_s);
     panel->setFixedHeight(41);
     auto* panellayout = new QHBoxLayout(panel);
     panellayout->setContentsMargins(0, 0, 0, 0);
-    m_Button1->setObjectName(u"Button1"_s);
-    m_Button1->setAutoDefault(false);
+    m_cancelButton->setObjectName(u"Button1"_s);
+    m_cancelButton->setAutoDefault(false);
     // Enter closes the window as Escape does: there is nothing else to do in it.
-    m_Button1->setDefault(true);
+    m_cancelButton->setDefault(true);
     panellayout->addStretch();
-    panellayout->addWidget(m_Button1);
+    panellayout->addWidget(m_cancelButton);
     panellayout->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_DBGrid1);
+    layout->addWidget(m_eventsGrid);
     layout->addWidget(panel);
 
-    connect(m_Button1, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::close);
     // Every way of closing (button, close box, Escape) ends in finished.
     connect(this, &QDialog::finished, this, [this] {
         m_historique.clear();
@@ -74,11 +74,11 @@ HistoryWindow::HistoryWindow(MemoryTable& historique, Dialogs& dialogs, QWidget*
     });
 }
 
-void HistoryWindow::historiquerequested(const std::optional<JsonValue>& eventlist)
+void HistoryWindow::historiqueRequested(const std::optional<JsonValue>& eventlist)
 {
     if (!eventlist)
         return;
-    if (HistoryRows::isempty(*eventlist)) {
+    if (HistoryRows::isEmpty(*eventlist)) {
         m_dialogs.information(u"Il n'y a pas d'historique pour ce client"_s);
         return;
     }
@@ -95,7 +95,7 @@ void HistoryWindow::execute(const JsonValue& eventlist)
     }
     m_fit->fit();
     if (m_historique.rowCount() > 0)
-        m_DBGrid1->setCurrentIndex(m_historique.index(0, m_historique.fieldindex(u"Date"_s)));
+        m_eventsGrid->setCurrentIndex(m_historique.index(0, m_historique.fieldIndex(u"Date"_s)));
     if (!isVisible()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
@@ -103,5 +103,5 @@ void HistoryWindow::execute(const JsonValue& eventlist)
     show();
     raise();
     activateWindow();
-    m_DBGrid1->setFocus();
+    m_eventsGrid->setFocus();
 }

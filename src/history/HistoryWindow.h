@@ -21,18 +21,18 @@ public:
 
     // "HISTORIQUE" of the counter window with the member's event value: nothing when the member
     // reply had no "event", a message when it holds the empty string, otherwise execute.
-    void historiquerequested(const std::optional<JsonValue>& eventlist);
+    void historiqueRequested(const std::optional<JsonValue>& eventlist);
     // Fills the table from the event value and shows the window. A value that cannot be read is
     // told in the general error display; the table stays empty and the window does not open.
     void execute(const JsonValue& eventlist);
 
-    QTableView* DBGrid1() const { return m_DBGrid1; }
-    QPushButton* Button1() const { return m_Button1; }
+    QTableView* eventsGrid() const { return m_eventsGrid; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
 private:
     MemoryTable& m_historique;
     Dialogs& m_dialogs;
-    QTableView* m_DBGrid1;
-    QPushButton* m_Button1;
+    QTableView* m_eventsGrid;
+    QPushButton* m_cancelButton;
     FittedColumns* m_fit;
 };

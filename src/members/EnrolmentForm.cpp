@@ -51,9 +51,9 @@ EnrolmentForm::EnrolmentForm(Dialogs& dialogs, const Clock& clock, QWidget* pare
                                  {u"Sexe"_s, MemoryTable::Type::Text, 5},
                                  {u"Date Naissance"_s, MemoryTable::Type::Text, 8}},
                                 this);
-    m_enfants->seteditable(true);
+    m_enfants->setEditable(true);
     build();
-    settaborder();
+    orderTabs();
 }
 
 void EnrolmentForm::build()
@@ -129,49 +129,49 @@ void EnrolmentForm::build()
     for (QLineEdit* phone : {m_edmobile, m_edtel}) {
         connect(phone, &QLineEdit::textEdited, this, [phone](const QString& text) {
             // A pasted text keeps only what the keyboard would let through.
-            const QString kept = EnrolmentRules::phonefiltered(text);
+            const QString kept = EnrolmentRules::phoneFiltered(text);
             if (kept != text)
                 phone->setText(kept);
         });
     }
 
-    m_DBGrid1 = new QTableView(this);
-    m_DBGrid1->setObjectName(u"DBGrid1"_s);
-    m_DBGrid1->setModel(m_enfants);
-    m_DBGrid1->setGeometry(15, 296, 444, 65);
-    m_DBGrid1->verticalHeader()->hide();
-    m_DBGrid1->verticalHeader()->setDefaultSectionSize(18);
-    m_DBGrid1->setItemDelegate(new ChildrenDelegate(m_DBGrid1));
-    new FittedColumns(m_DBGrid1);
-    m_DBGrid1->installEventFilter(this);
-    m_GridOriginalOptions = m_DBGrid1->editTriggers() | QAbstractItemView::AnyKeyPressed;
-    m_DBGrid1->setEditTriggers(m_GridOriginalOptions);
-    label(this, u"Enfant(s) :"_s, 15, 278, 80, m_DBGrid1);
-    connect(m_DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    m_childrenGrid = new QTableView(this);
+    m_childrenGrid->setObjectName(u"DBGrid1"_s);
+    m_childrenGrid->setModel(m_enfants);
+    m_childrenGrid->setGeometry(15, 296, 444, 65);
+    m_childrenGrid->verticalHeader()->hide();
+    m_childrenGrid->verticalHeader()->setDefaultSectionSize(18);
+    m_childrenGrid->setItemDelegate(new ChildrenDelegate(m_childrenGrid));
+    new FittedColumns(m_childrenGrid);
+    m_childrenGrid->installEventFilter(this);
+    m_GridOriginalOptions = m_childrenGrid->editTriggers() | QAbstractItemView::AnyKeyPressed;
+    m_childrenGrid->setEditTriggers(m_GridOriginalOptions);
+    label(this, u"Enfant(s) :"_s, 15, 278, 80, m_childrenGrid);
+    connect(m_childrenGrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == 0)
-            togglesuppression(index.row());
+            toggleSuppression(index.row());
     });
-    connect(m_DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(m_childrenGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.column() == 0)
-            togglesuppression(index.row());
+            toggleSuppression(index.row());
     });
-    connect(m_DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(m_childrenGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 // The check-box column is toggled, never edited as text.
-                m_DBGrid1->setEditTriggers(current.column() == 0 ? QAbstractItemView::NoEditTriggers
-                                                                 : m_GridOriginalOptions);
+                m_childrenGrid->setEditTriggers(current.column() == 0 ? QAbstractItemView::NoEditTriggers
+                                                                      : m_GridOriginalOptions);
             });
 
-    m_DBNavigator1 = new QToolButton(this);
-    m_DBNavigator1->setObjectName(u"DBNavigator1"_s);
-    m_DBNavigator1->setText(u"+"_s);
-    m_DBNavigator1->setAccessibleName(u"Ajouter un enfant"_s);
-    m_DBNavigator1->setToolTip(u"Ajouter un enfant (Inser)"_s);
-    m_DBNavigator1->setGeometry(12, 361, 29, 18);
-    connect(m_DBNavigator1, &QToolButton::clicked, this, &EnrolmentForm::insertenfant);
-    auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), m_DBGrid1);
+    m_addChildButton = new QToolButton(this);
+    m_addChildButton->setObjectName(u"DBNavigator1"_s);
+    m_addChildButton->setText(u"+"_s);
+    m_addChildButton->setAccessibleName(u"Ajouter un enfant"_s);
+    m_addChildButton->setToolTip(u"Ajouter un enfant (Inser)"_s);
+    m_addChildButton->setGeometry(12, 361, 29, 18);
+    connect(m_addChildButton, &QToolButton::clicked, this, &EnrolmentForm::insertChild);
+    auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), m_childrenGrid);
     insert->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(insert, &QShortcut::activated, m_DBNavigator1, &QToolButton::click);
+    connect(insert, &QShortcut::activated, m_addChildButton, &QToolButton::click);
 
     label(this, u"Centres d'intéret:"_s, 16, 384, 120, nullptr);
     m_chkbxpara = check(u"chkbxpara"_s, u"Para&&Cosmétique"_s, 16, 404);
@@ -194,22 +194,23 @@ void EnrolmentForm::build()
         flat->setStyleSheet(u"QToolButton { background: #c0c0c0; }"_s);
         return flat;
     };
-    m_SpeedButton3 = button(u"SpeedButton3"_s, u"Impression"_s, 8, 85);
-    m_SpeedButton2 = button(u"SpeedButton2"_s, u"Quitter"_s, 201, 75);
-    m_SpeedButton1 = button(u"SpeedButton1"_s, u"Valider"_s, 385, 75);
-    m_SpeedButton1->setStyleSheet(u"QToolButton { background: #008000; color: white; font-weight: bold; }"_s);
-    connect(m_SpeedButton3, &QToolButton::clicked, this, &EnrolmentForm::printSheet);
-    connect(m_SpeedButton1, &QToolButton::clicked, this, &EnrolmentForm::validate);
-    connect(m_SpeedButton2, &QToolButton::clicked, this, &EnrolmentForm::quit);
+    m_printButton = button(u"SpeedButton3"_s, u"Impression"_s, 8, 85);
+    m_quitButton = button(u"SpeedButton2"_s, u"Quitter"_s, 201, 75);
+    m_validateButton = button(u"SpeedButton1"_s, u"Valider"_s, 385, 75);
+    m_validateButton->setStyleSheet(
+        u"QToolButton { background: #008000; color: white; font-weight: bold; }"_s);
+    connect(m_printButton, &QToolButton::clicked, this, &EnrolmentForm::printSheet);
+    connect(m_validateButton, &QToolButton::clicked, this, &EnrolmentForm::validate);
+    connect(m_quitButton, &QToolButton::clicked, this, &EnrolmentForm::quit);
 }
 
-void EnrolmentForm::settaborder()
+void EnrolmentForm::orderTabs()
 {
     const QList<QWidget*> order{m_edcardnumber, m_edcodevendeur, m_cbcivilite, m_ednom,      m_edprenom,
                                 m_eddtn,        m_edmobile,      m_ckbportin,  m_edmail,     m_ckbemailin,
                                 m_edtel,        m_edadresse,     m_edadresse2, m_edcodepost, m_edville,
-                                m_DBGrid1,      m_chkbxpara,     m_chkbxbebe,  m_chkbxsport, m_chkbxdiet,
-                                m_chkbxnature,  m_DBNavigator1};
+                                m_childrenGrid, m_chkbxpara,     m_chkbxbebe,  m_chkbxsport, m_chkbxdiet,
+                                m_chkbxnature,  m_addChildButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -223,25 +224,25 @@ void EnrolmentForm::prepare(Member& amember, SaveMode typeappel, const QString& 
     if (m_session)
         m_session->start();
     if (typeappel == SaveMode::Create) {
-        m_edited = &m_ownmember;
-        m_ownmember.init();
-        m_ownmember.charge(); // a new member sends only what is typed for it
-        showmember(m_ownmember);
+        m_edited = &m_ownMember;
+        m_ownMember.init();
+        m_ownMember.charge(); // a new member sends only what is typed for it
+        showMember(m_ownMember);
     } else {
         m_edited = &amember;
         amember.charge();
-        showmember(amember);
+        showMember(amember);
         m_chkbxpara->setChecked(amember.Getcipara() == 1);
         m_chkbxbebe->setChecked(amember.Getcibebe() == 1);
         m_chkbxsport->setChecked(amember.Getcisport() == 1);
         m_chkbxdiet->setChecked(amember.Getcidiet() == 1);
         m_chkbxnature->setChecked(amember.Getcinature() == 1);
         for (int k = 1; k <= amember.Getnbenfants(); ++k)
-            m_enfants->appendrow({0, amember.prnenfant(k), amember.sexeenfant(k), amember.dtnenfant(k)});
+            m_enfants->appendRow({0, amember.prnenfant(k), amember.sexeenfant(k), amember.dtnenfant(k)});
     }
     m_mode = typeappel;
     m_edcodevendeur->setText(codevendeur);
-    m_SpeedButton1->setEnabled(true);
+    m_validateButton->setEnabled(true);
     m_edcardnumber->setFocus();
 }
 
@@ -252,7 +253,7 @@ bool EnrolmentForm::execute(Member& amember, SaveMode typeappel, const QString& 
     return m_saved;
 }
 
-void EnrolmentForm::showmember(const Member& member)
+void EnrolmentForm::showMember(const Member& member)
 {
     const bool checking = m_checking;
     m_checking = true; // filling the controls checks nothing
@@ -273,13 +274,13 @@ void EnrolmentForm::showmember(const Member& member)
     m_checking = checking;
 }
 
-QString EnrolmentForm::dtndigits() const
+QString EnrolmentForm::dtnDigits() const
 {
     QString text = m_eddtn->text();
     return text.remove(u'/').trimmed();
 }
 
-void EnrolmentForm::copytomember(Member& member) const
+void EnrolmentForm::copyToMember(Member& member) const
 {
     member.Setnom(m_ednom->text());
     member.Setprenom(m_edprenom->text());
@@ -291,7 +292,7 @@ void EnrolmentForm::copytomember(Member& member) const
     member.Setmailoptin(m_ckbemailin->isChecked());
     member.Setteloptin(m_ckbportin->isChecked());
     member.chargeadresse(m_edadresse->text(), m_edadresse2->text(), m_edcodepost->text(), m_edville->text());
-    member.Setdatenaissance(dtndigits());
+    member.Setdatenaissance(dtnDigits());
     member.Setcipara(m_chkbxpara->isChecked() ? 1 : 0);
     member.Setcibebe(m_chkbxbebe->isChecked() ? 1 : 0);
     member.Setcisport(m_chkbxsport->isChecked() ? 1 : 0);
@@ -310,11 +311,11 @@ void EnrolmentForm::copytomember(Member& member) const
 void EnrolmentForm::validate()
 {
     // The buttons take no focus: the child being typed and the field being typed are left here.
-    GridEditing::commit(*m_DBGrid1);
-    if (!leavefocused())
+    GridEditing::commit(*m_childrenGrid);
+    if (!leaveFocused())
         return;
     const EnrolmentRules::Required values{m_edcardnumber->text(),      m_ednom->text(), m_edprenom->text(),
-                                          m_cbcivilite->currentText(), dtndigits(),     m_edmail->text(),
+                                          m_cbcivilite->currentText(), dtnDigits(),     m_edmail->text(),
                                           m_edmobile->text()};
     if (const auto failure = EnrolmentRules::validate(values)) {
         m_checking = true;
@@ -324,10 +325,10 @@ void EnrolmentForm::validate()
         m_checking = false;
         return;
     }
-    if (!childdatesvalid())
+    if (!childDatesValid())
         return;
-    copytomember(*m_edited);
-    m_SpeedButton1->setEnabled(false);
+    copyToMember(*m_edited);
+    m_validateButton->setEnabled(false);
     MemberSession::Outcome outcome;
     outcome.mode = m_mode;
     if (m_session)
@@ -343,20 +344,20 @@ void EnrolmentForm::validate()
     }
     // A child not recorded, or a save not recorded or not known yet, keeps the form open for
     // another try.
-    m_SpeedButton1->setEnabled(true);
+    m_validateButton->setEnabled(true);
 }
 
-bool EnrolmentForm::childdatesvalid()
+bool EnrolmentForm::childDatesValid()
 {
     const int datecolumn = ChildrenDelegate::datecolumn;
     for (int row = 0; row < m_enfants->rowCount(); ++row) {
         const QString digits = m_enfants->value(row, datecolumn).toString();
         if (m_enfants->value(row, suppression).toInt() != 0 || digits.isEmpty() ||
-            EnrolmentRules::parsedate(digits).isValid())
+            EnrolmentRules::parseDate(digits).isValid())
             continue;
-        m_dialogs.error(EnrolmentRules::dateincorrecte());
-        m_DBGrid1->setFocus();
-        m_DBGrid1->setCurrentIndex(m_enfants->index(row, datecolumn));
+        m_dialogs.error(EnrolmentRules::dateIncorrecte());
+        m_childrenGrid->setFocus();
+        m_childrenGrid->setCurrentIndex(m_enfants->index(row, datecolumn));
         return false;
     }
     return true;
@@ -370,8 +371,8 @@ void EnrolmentForm::quit()
 
 void EnrolmentForm::printSheet()
 {
-    GridEditing::commit(*m_DBGrid1);
-    if (!m_reportoutput)
+    GridEditing::commit(*m_childrenGrid);
+    if (!m_reportOutput)
         return;
     EnrolmentSheet::Fields fields;
     fields.cardnumber = m_edcardnumber->text();
@@ -382,27 +383,27 @@ void EnrolmentForm::printSheet()
     fields.adresse2 = m_edadresse2->text();
     fields.cp = m_edcodepost->text();
     fields.ville = m_edville->text();
-    fields.datenaissance = dtndigits();
+    fields.datenaissance = dtnDigits();
     fields.mobile = m_edmobile->text();
     fields.tel = m_edtel->text();
     fields.email = m_edmail->text();
     fields.emailoptin = m_ckbemailin->isChecked();
-    m_frxReport2.print(fields, m_pharmacie ? m_pharmacie() : QStringList(), *m_reportoutput);
+    m_signUpSheet.print(fields, m_pharmacie ? m_pharmacie() : QStringList(), *m_reportOutput);
 }
 
-void EnrolmentForm::insertenfant()
+void EnrolmentForm::insertChild()
 {
-    GridEditing::commit(*m_DBGrid1);
+    GridEditing::commit(*m_childrenGrid);
     if (m_enfants->rowCount() >= Member::maxenfants) {
         m_dialogs.information(u"Une adhésion compte au plus dix enfants"_s);
         return;
     }
-    const int row = m_enfants->appendrow({0, QString(), QString(), QString()});
-    m_DBGrid1->setCurrentIndex(m_enfants->index(row, 1));
-    m_DBGrid1->setFocus();
+    const int row = m_enfants->appendRow({0, QString(), QString(), QString()});
+    m_childrenGrid->setCurrentIndex(m_enfants->index(row, 1));
+    m_childrenGrid->setFocus();
 }
 
-void EnrolmentForm::togglesuppression(int row)
+void EnrolmentForm::toggleSuppression(int row)
 {
     const QModelIndex cell = m_enfants->index(row, 0);
     m_enfants->setData(cell, m_enfants->value(row, 0).toInt() != 0 ? 0 : 1);
@@ -412,9 +413,9 @@ bool EnrolmentForm::civiliteExit()
 {
     const QString text = m_cbcivilite->currentText().toUpper();
     m_cbcivilite->setEditText(text);
-    if (EnrolmentRules::civilitevalid(text))
+    if (EnrolmentRules::civiliteValid(text))
         return true;
-    m_dialogs.information(EnrolmentRules::civiliteinvalid());
+    m_dialogs.information(EnrolmentRules::civiliteInvalid());
     m_cbcivilite->setFocus();
     m_cbcivilite->showPopup();
     return false;
@@ -422,7 +423,7 @@ bool EnrolmentForm::civiliteExit()
 
 bool EnrolmentForm::dtnExit()
 {
-    const auto message = EnrolmentRules::datenaissance(dtndigits(), m_clock.now());
+    const auto message = EnrolmentRules::datenaissance(dtnDigits(), m_clock.now());
     if (!message)
         return true;
     m_dialogs.information(*message);
@@ -432,9 +433,9 @@ bool EnrolmentForm::dtnExit()
 
 bool EnrolmentForm::phoneExit(QLineEdit* field)
 {
-    if (field->text().isEmpty() || EnrolmentRules::phonevalid(field->text()))
+    if (field->text().isEmpty() || EnrolmentRules::phoneValid(field->text()))
         return true;
-    m_dialogs.error(EnrolmentRules::phoneinvalid());
+    m_dialogs.error(EnrolmentRules::phoneInvalid());
     field->setFocus();
     return false;
 }
@@ -454,7 +455,7 @@ bool EnrolmentForm::leave(QWidget* field)
     return passed;
 }
 
-bool EnrolmentForm::leavefocused()
+bool EnrolmentForm::leaveFocused()
 {
     QWidget* field = focusWidget();
     if (field && field->parentWidget() == m_cbcivilite)
@@ -480,18 +481,18 @@ bool EnrolmentForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (watched == m_DBGrid1) {
+        if (watched == m_childrenGrid) {
             if (enter) {
-                const QModelIndex current = m_DBGrid1->currentIndex();
+                const QModelIndex current = m_childrenGrid->currentIndex();
                 const int next = current.column() + 1;
                 if (current.isValid() && next < m_enfants->columnCount())
-                    m_DBGrid1->setCurrentIndex(m_enfants->index(current.row(), next));
+                    m_childrenGrid->setCurrentIndex(m_enfants->index(current.row(), next));
                 else if (current.isValid() && current.row() + 1 < m_enfants->rowCount())
-                    m_DBGrid1->setCurrentIndex(m_enfants->index(current.row() + 1, 0));
+                    m_childrenGrid->setCurrentIndex(m_enfants->index(current.row() + 1, 0));
                 return true;
             }
-            if (key->key() == Qt::Key_Space && m_DBGrid1->currentIndex().column() == 0) {
-                togglesuppression(m_DBGrid1->currentIndex().row());
+            if (key->key() == Qt::Key_Space && m_childrenGrid->currentIndex().column() == 0) {
+                toggleSuppression(m_childrenGrid->currentIndex().row());
                 return true;
             }
             return false;
@@ -504,7 +505,7 @@ bool EnrolmentForm::eventFilter(QObject* watched, QEvent* event)
         // editing shortcuts go through.
         if ((watched == m_edmobile || watched == m_edtel) && !key->text().isEmpty() &&
             key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier) &&
-            !EnrolmentRules::phonecharacter(key->text().at(0)))
+            !EnrolmentRules::phoneCharacter(key->text().at(0)))
             return true;
         return false;
     }

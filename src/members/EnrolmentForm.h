@@ -32,10 +32,10 @@ public:
     EnrolmentForm(Dialogs& dialogs, const Clock& clock, QWidget* parent = nullptr);
 
     // The session the saves go through; created after this form.
-    void setsession(MemberSession* session) { m_session = session; }
+    void setSession(MemberSession* session) { m_session = session; }
     // Where the sign-up sheet goes, and the pharmacy settings its stamp shows.
-    void setreportoutput(ReportOutput* output) { m_reportoutput = output; }
-    void setpharmacie(std::function<QStringList()> pharmacie) { m_pharmacie = std::move(pharmacie); }
+    void setReportOutput(ReportOutput* output) { m_reportOutput = output; }
+    void setPharmacie(std::function<QStringList()> pharmacie) { m_pharmacie = std::move(pharmacie); }
 
     // Prepares the form for a create (its own record, emptied) or an update (`amember`, edited in
     // place) with the counter's seller code, without showing it.
@@ -56,7 +56,7 @@ public:
     // "Impression": the sign-up sheet filled from the controls as they stand.
     void printSheet();
     // The navigator's insert button: an empty child row; the record has ten slots at most.
-    void insertenfant();
+    void insertChild();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,11 +64,11 @@ protected:
 
 private:
     void build();
-    void settaborder();
-    void showmember(const Member& member);
-    void copytomember(Member& member) const;
-    QString dtndigits() const;
-    void togglesuppression(int row);
+    void orderTabs();
+    void showMember(const Member& member);
+    void copyToMember(Member& member) const;
+    QString dtnDigits() const;
+    void toggleSuppression(int row);
 
     // The checks on leaving a field; each shows its message, puts the focus back and answers
     // false when the value fails.
@@ -79,18 +79,18 @@ private:
     bool leave(QWidget* field);
     // "Valider" leaves the field that has the focus (its buttons take none) and runs its check;
     // false when it failed: the save stops there, the focus in the field.
-    bool leavefocused();
+    bool leaveFocused();
     // Children's birth dates that do not exist are refused with the date message.
-    bool childdatesvalid();
+    bool childDatesValid();
 
     Dialogs& m_dialogs;
     const Clock& m_clock;
     MemberSession* m_session = nullptr;
-    ReportOutput* m_reportoutput = nullptr;
+    ReportOutput* m_reportOutput = nullptr;
     std::function<QStringList()> m_pharmacie;
-    EnrolmentSheet m_frxReport2;
-    Member m_ownmember;
-    Member* m_edited = &m_ownmember;
+    EnrolmentSheet m_signUpSheet;
+    Member m_ownMember;
+    Member* m_edited = &m_ownMember;
     SaveMode m_mode = SaveMode::Create;
     bool m_saved = false;
     bool m_checking = false;
@@ -113,14 +113,14 @@ private:
     QLineEdit* m_edadresse2 = nullptr;
     QLineEdit* m_edcodepost = nullptr;
     QLineEdit* m_edville = nullptr;
-    QTableView* m_DBGrid1 = nullptr;
+    QTableView* m_childrenGrid = nullptr;
     QCheckBox* m_chkbxpara = nullptr;
     QCheckBox* m_chkbxbebe = nullptr;
     QCheckBox* m_chkbxsport = nullptr;
     QCheckBox* m_chkbxdiet = nullptr;
     QCheckBox* m_chkbxnature = nullptr;
-    QToolButton* m_DBNavigator1 = nullptr;
-    QToolButton* m_SpeedButton1 = nullptr;
-    QToolButton* m_SpeedButton2 = nullptr;
-    QToolButton* m_SpeedButton3 = nullptr;
+    QToolButton* m_addChildButton = nullptr;
+    QToolButton* m_validateButton = nullptr;
+    QToolButton* m_quitButton = nullptr;
+    QToolButton* m_printButton = nullptr;
 };

@@ -16,17 +16,17 @@ QStringList EnrolmentRules::civilites()
     return {u"M"_s, u"MME"_s, u"MELLE"_s, u"Company"_s};
 }
 
-bool EnrolmentRules::civilitevalid(const QString& text)
+bool EnrolmentRules::civiliteValid(const QString& text)
 {
     return !text.isEmpty() && civilites().contains(text, Qt::CaseInsensitive);
 }
 
-QString EnrolmentRules::civiliteinvalid()
+QString EnrolmentRules::civiliteInvalid()
 {
     return u"Civilité Invalide - Saisir à nouveau"_s;
 }
 
-QDate EnrolmentRules::parsedate(const QString& digits)
+QDate EnrolmentRules::parseDate(const QString& digits)
 {
     if (digits.size() != 8)
         return {};
@@ -37,7 +37,7 @@ QDate EnrolmentRules::parsedate(const QString& digits)
     return QDate::fromString(digits, u"ddMMyyyy"_s);
 }
 
-QString EnrolmentRules::dateincorrecte()
+QString EnrolmentRules::dateIncorrecte()
 {
     return u"Date de naissance incorrecte - Saisir une nouvelle date"_s;
 }
@@ -46,9 +46,9 @@ std::optional<QString> EnrolmentRules::datenaissance(const QString& digits, cons
 {
     if (digits.trimmed().isEmpty())
         return u"Vous devez saisir une date de naissance"_s;
-    const QDate date = parsedate(digits);
+    const QDate date = parseDate(digits);
     if (!date.isValid())
-        return dateincorrecte();
+        return dateIncorrecte();
     if (date >= now.date())
         return u"la date de naissance est supérieure ou égale à date du jour - Saisir une nouvelle date"_s;
     if (QDateTime(date, QTime(0, 0)) < now.addMonths(-1320))
@@ -56,29 +56,29 @@ std::optional<QString> EnrolmentRules::datenaissance(const QString& digits, cons
     return std::nullopt;
 }
 
-bool EnrolmentRules::phonecharacter(QChar c)
+bool EnrolmentRules::phoneCharacter(QChar c)
 {
     return (c >= u'0' && c <= u'9') || c == u'+';
 }
 
-QString EnrolmentRules::phonefiltered(const QString& text)
+QString EnrolmentRules::phoneFiltered(const QString& text)
 {
     QString kept;
     for (const QChar c : text) {
-        if (phonecharacter(c))
+        if (phoneCharacter(c))
             kept.append(c);
     }
     return kept;
 }
 
-bool EnrolmentRules::phonevalid(const QString& text)
+bool EnrolmentRules::phoneValid(const QString& text)
 {
     static const QRegularExpression international(u"^\\+(?:[0-9] ?){6,14}[0-9]$"_s);
     static const QRegularExpression national(u"^0[1-9][0-9]{8}$"_s);
     return international.match(text).hasMatch() || national.match(text).hasMatch();
 }
 
-QString EnrolmentRules::phoneinvalid()
+QString EnrolmentRules::phoneInvalid()
 {
     return u"Numéro Tel invalide - formats attendus : 0xxxxxxxxx ou +XXxxxxxxxx"_s;
 }
@@ -97,8 +97,8 @@ std::optional<EnrolmentRules::Failure> EnrolmentRules::validate(const Required& 
     if (values.datenaissance.trimmed().isEmpty())
         return Failure{start + u"la date de naissance du porteur de la carte"_s, u"eddtn"_s};
     // A date that does not exist ("31/02/1990", or half typed) would reach the platform as such.
-    if (!parsedate(values.datenaissance.trimmed()).isValid())
-        return Failure{dateincorrecte(), u"eddtn"_s};
+    if (!parseDate(values.datenaissance.trimmed()).isValid())
+        return Failure{dateIncorrecte(), u"eddtn"_s};
     if (values.email.isEmpty() && values.mobile.isEmpty())
         return Failure{start + u"le téléphone ou l'adresse mail du porteur de la carte"_s, u"edmail"_s};
     return std::nullopt;

@@ -36,24 +36,24 @@ public:
     // The civility list, in the order the drop-down offers it.
     static QStringList civilites();
     // True when the civility is one of the list's entries, letter case aside; empty is not.
-    static bool civilitevalid(const QString& text);
-    static QString civiliteinvalid();
+    static bool civiliteValid(const QString& text);
+    static QString civiliteInvalid();
 
     // The birth date check, `digits` being the typed digits (ddmmyyyy, possibly incomplete) and
     // `now` the current date and time. The messages come in order; the first failure stops.
     static std::optional<QString> datenaissance(const QString& digits, const QDateTime& now);
     // The date typed, or an invalid date when it is incomplete or does not exist.
-    static QDate parsedate(const QString& digits);
+    static QDate parseDate(const QString& digits);
     // The message for a date that is incomplete or does not exist.
-    static QString dateincorrecte();
+    static QString dateIncorrecte();
 
     // The characters a phone field takes from the keyboard.
-    static bool phonecharacter(QChar c);
+    static bool phoneCharacter(QChar c);
     // The text with every character a phone field refuses removed.
-    static QString phonefiltered(const QString& text);
+    static QString phoneFiltered(const QString& text);
     // True when a non-empty phone number matches the international or the national form.
-    static bool phonevalid(const QString& text);
-    static QString phoneinvalid();
+    static bool phoneValid(const QString& text);
+    static QString phoneInvalid();
 
     // The six checks of "Valider", in order, with a birth date that is not a real date refused
     // after the fifth; the first failure stops.

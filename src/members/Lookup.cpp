@@ -27,7 +27,7 @@ QString joined(const QString& a, const QString& b, const QString& c)
 
 } // namespace
 
-Plan plansearch(const QString& text, const QString& idpharma)
+Plan planSearch(const QString& text, const QString& idpharma)
 {
     Plan plan;
     if (text.isEmpty())
@@ -37,51 +37,51 @@ Plan plansearch(const QString& text, const QString& idpharma)
         return plan;
     }
     plan.action = Plan::Action::Send;
-    plan.text = barcodecard(text);
-    plan.line = requestline(plan.text, idpharma);
+    plan.text = barcodeCard(text);
+    plan.line = requestLine(plan.text, idpharma);
     return plan;
 }
 
-QString barcodecard(const QString& text)
+QString barcodeCard(const QString& text)
 {
     if (text.size() == 13 && text.startsWith(u"33"_s))
         return text.mid(5, 7);
     return text;
 }
 
-QString pharmacyfragment(const QString& idpharma)
+QString pharmacyFragment(const QString& idpharma)
 {
-    return u"\"group\":{\"idExternal\":\""_s + jsonescape(idpharma) + u"\" },"_s;
+    return u"\"group\":{\"idExternal\":\""_s + jsonEscape(idpharma) + u"\" },"_s;
 }
 
-QString requestline(const QString& text, const QString& idpharma)
+QString requestLine(const QString& text, const QString& idpharma)
 {
-    const QString head = u"json_data={ \"FidelityMember\":{\"actif\":\"1\","_s + pharmacyfragment(idpharma);
+    const QString head = u"json_data={ \"FidelityMember\":{\"actif\":\"1\","_s + pharmacyFragment(idpharma);
     const QString tail = u"\"}}"_s;
     if (isnumeric(text))
-        return cardline(text, idpharma);
+        return cardLine(text, idpharma);
     if (text.startsWith(u"ID="_s))
-        return head + u"\"id\":\""_s + jsonescape(text.mid(3)) + tail;
+        return head + u"\"id\":\""_s + jsonEscape(text.mid(3)) + tail;
     const qsizetype star = text.indexOf(u'*');
     if (star >= 0)
-        return head + u"\"name_starts_with\":\""_s + jsonescape(text.left(star)) +
-               u"\",\"firstname_starts_with\":\""_s + jsonescape(text.mid(star + 1)) + tail;
-    return head + u"\"name_starts_with\":\""_s + jsonescape(text) + tail;
+        return head + u"\"name_starts_with\":\""_s + jsonEscape(text.left(star)) +
+               u"\",\"firstname_starts_with\":\""_s + jsonEscape(text.mid(star + 1)) + tail;
+    return head + u"\"name_starts_with\":\""_s + jsonEscape(text) + tail;
 }
 
-QString cardline(const QString& card, const QString& idpharma)
+QString cardLine(const QString& card, const QString& idpharma)
 {
-    return u"json_data={ \"FidelityMember\":{\"actif\":\"1\","_s + pharmacyfragment(idpharma) +
-           u"\"cardnumber\":\""_s + jsonescape(card) + u"\"}}"_s;
+    return u"json_data={ \"FidelityMember\":{\"actif\":\"1\","_s + pharmacyFragment(idpharma) +
+           u"\"cardnumber\":\""_s + jsonEscape(card) + u"\"}}"_s;
 }
 
-Reply readreply(const QByteArray& bytes)
+Reply readReply(const QByteArray& bytes)
 {
     Reply reply;
-    const std::optional<JsonValue> document = parsejson(bytes);
+    const std::optional<JsonValue> document = parseJson(bytes);
     if (!document || !document->isObject()) {
         reply.kind = Reply::Kind::Invalid;
-        reply.message = invalidreplymessage();
+        reply.message = invalidReplyMessage();
         return reply;
     }
     if (document->members().empty())
@@ -90,26 +90,26 @@ Reply readreply(const QByteArray& bytes)
     if (name == "list") {
         if (!value.isArray()) {
             reply.kind = Reply::Kind::Invalid;
-            reply.message = invalidreplymessage();
+            reply.message = invalidReplyMessage();
             return reply;
         }
         reply.kind = Reply::Kind::List;
         reply.list = value;
         reply.rows.reserve(value.items().size());
         for (const JsonValue& element : value.items())
-            reply.rows.push_back(listrow(element));
+            reply.rows.push_back(listRow(element));
     } else if (name == "FidelityMember") {
         reply.kind = Reply::Kind::Member;
         reply.member = value;
     } else if (name == "ApiReturn") {
         reply.kind = Reply::Kind::Refusal;
-        reply.message = refusalmessage(value);
+        reply.message = refusalMessage(value);
         reply.errorcode = text(value, u"errorCode"_s);
     }
     return reply;
 }
 
-QStringList listrow(const JsonValue& element)
+QStringList listRow(const JsonValue& element)
 {
     QStringList row{text(element, u"id"_s), text(element, u"cardnumber"_s), text(element, u"name"_s),
                     text(element, u"firstname"_s)};
@@ -121,7 +121,7 @@ QStringList listrow(const JsonValue& element)
     return row;
 }
 
-QString refusalmessage(const JsonValue& apireturn)
+QString refusalMessage(const JsonValue& apireturn)
 {
     const QString errorcode = text(apireturn, u"errorCode"_s);
     if (errorcode == u"3008"_s)
@@ -129,30 +129,30 @@ QString refusalmessage(const JsonValue& apireturn)
     return u"Erreur :"_s + errorcode + u' ' + text(apireturn, u"errorMessage"_s);
 }
 
-QString nameline(const Member& member)
+QString nameLine(const Member& member)
 {
     return joined(member.Getcivilite(), member.Getprenom(), member.Getnom());
 }
 
-QString addressline(const Member& member)
+QString addressLine(const Member& member)
 {
     return joined(member.Getadresse(), member.Getcp(), member.Getville());
 }
 
-QStringList failuremessages(const HttpReply& reply)
+QStringList failureMessages(const HttpReply& reply)
 {
     // The proxy's own error page is not the platform's answer: it says the platform was not reached.
     if (reply.status == 0 || reply.proxyerror)
         return {reply.failure};
-    const QString statusline = QString::fromUtf8(reply.statusline);
+    const QString statusLine = QString::fromUtf8(reply.statusLine);
     // The proxy's page for refused credentials is in its own language, about its own business:
     // the pharmacist is told first, in French, what happened.
     if (reply.proxydenied)
         return {reply.failure, u"Erreur Accés Serveur Gestionnaire Fidélité : "_s +
-                                   QString::number(reply.status) + u' ' + statusline};
-    return {statusline + u' ' + QString::fromUtf8(reply.body) + u' ',
+                                   QString::number(reply.status) + u' ' + statusLine};
+    return {statusLine + u' ' + QString::fromUtf8(reply.body) + u' ',
             u"Erreur Accés Serveur Gestionnaire Fidélité : "_s + QString::number(reply.status) + u' ' +
-                statusline};
+                statusLine};
 }
 
 HttpReply post(CounterClient& client, const QString& line)
@@ -163,12 +163,12 @@ HttpReply post(CounterClient& client, const QString& line)
     return reply;
 }
 
-QString tooshortmessage()
+QString tooShortMessage()
 {
     return u"Vous devez saisir plus de caracères"_s;
 }
 
-QString invalidreplymessage()
+QString invalidReplyMessage()
 {
     return u"La réponse du serveur de fidélité n'est pas lisible : la recherche est abandonnée."_s;
 }

@@ -21,7 +21,7 @@ struct Plan
     enum class Action
     {
         Nothing,  // empty search text
-        TooShort, // tell the user tooshortmessage(), send nothing
+        TooShort, // tell the user tooShortMessage(), send nothing
         Send,     // put `text` into the search field (a scanned bar code is cut), send `line`
     };
     Action action = Action::Nothing;
@@ -29,20 +29,20 @@ struct Plan
     QString line;
 };
 
-Plan plansearch(const QString& text, const QString& idpharma);
+Plan planSearch(const QString& text, const QString& idpharma);
 
 // A 13-character text beginning with "33" is a scanned card: its characters 6 to 12 (counted from
 // 1) are the card number; the 13th is the bar code's check digit. Any other text is kept whole.
-QString barcodecard(const QString& text);
+QString barcodeCard(const QString& text);
 
 // ""group":{"idExternal":"<idpharma>" },"
-QString pharmacyfragment(const QString& idpharma);
+QString pharmacyFragment(const QString& idpharma);
 
 // The FidelityMember query for a search text: by card number (numeric text), by id ("ID="), by
 // surname and first name ("NAME*FIRST") or by surname. Values are escaped inside their strings.
-QString requestline(const QString& text, const QString& idpharma);
+QString requestLine(const QString& text, const QString& idpharma);
 // The FidelityMember query by card number, whatever the card holds.
-QString cardline(const QString& card, const QString& idpharma);
+QString cardLine(const QString& card, const QString& idpharma);
 
 // The reply to a lookup, named by the first member of its top object.
 struct Reply
@@ -65,30 +65,30 @@ struct Reply
     QString errorcode;
 };
 
-Reply readreply(const QByteArray& bytes);
+Reply readReply(const QByteArray& bytes);
 
 // One row of listeMembre from an element of the list: id, card number, surname, first name,
 // address line 1, postcode, town, points; each empty when not found.
-QStringList listrow(const JsonValue& element);
+QStringList listRow(const JsonValue& element);
 
 // "Client inconnu" for the error code 3008, otherwise "Erreur :" + code + " " + errorMessage.
-QString refusalmessage(const JsonValue& apireturn);
+QString refusalMessage(const JsonValue& apireturn);
 
 // Civility, first name and surname of the member, separated by blanks.
-QString nameline(const Member& member);
+QString nameLine(const Member& member);
 // Address line 1, postcode and town, separated by blanks.
-QString addressline(const Member& member);
+QString addressLine(const Member& member);
 
 // What the user is told when the lookup's form post fails: for a refusal by HTTP status, two
 // boxes (status line and body; the status code and status line); otherwise, the proxy's own
 // error page included, the failure's text.
-QStringList failuremessages(const HttpReply& reply);
+QStringList failureMessages(const HttpReply& reply);
 
 // Sends the line with postform and returns the reply that arrived; a failure is raised as
 // QueryFailure.
 HttpReply post(CounterClient& client, const QString& line);
 
-QString tooshortmessage();
-QString invalidreplymessage();
+QString tooShortMessage();
+QString invalidReplyMessage();
 
 } // namespace Lookup

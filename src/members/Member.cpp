@@ -8,7 +8,7 @@
 
 namespace {
 
-QString toomanychildren()
+QString tooManyChildren()
 {
     return QStringLiteral("Un membre ne peut pas avoir plus de %1 enfants").arg(Member::maxenfants);
 }
@@ -16,31 +16,31 @@ QString toomanychildren()
 // "key":"value", with the value escaped for a JSON string.
 QString element(const QString& key, const QString& value)
 {
-    return u'"' + key + QStringLiteral("\":\"") + jsonescape(value) + QStringLiteral("\",");
+    return u'"' + key + QStringLiteral("\":\"") + jsonEscape(value) + QStringLiteral("\",");
 }
 
 // The same element without its comma, for the last element of an object.
-QString lastelement(const QString& key, const QString& value)
+QString lastElement(const QString& key, const QString& value)
 {
     QString text = element(key, value);
     text.chop(1);
     return text;
 }
 
-void dropcomma(QString& text)
+void dropComma(QString& text)
 {
     if (text.endsWith(u','))
         text.chop(1);
 }
 
 // ddmmyyyy into yyyy-mm-dd.
-QString tojsondate(const QString& dtn)
+QString toJsonDate(const QString& dtn)
 {
     return dtn.mid(4, 4) + u'-' + dtn.mid(2, 2) + u'-' + dtn.mid(0, 2);
 }
 
 // yyyy-mm-dd into ddmmyyyy.
-QString fromjsondate(const QString& date)
+QString fromJsonDate(const QString& date)
 {
     return date.mid(8, 2) + date.mid(5, 2) + date.mid(0, 4);
 }
@@ -51,12 +51,12 @@ QString criterion(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString flagtext(bool value)
+QString flagText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-template <typename T> void setflagged(T& field, bool& flag, const T& value)
+template <typename T> void setFlagged(T& field, bool& flag, const T& value)
 {
     if (field != value) {
         field = value;
@@ -64,7 +64,7 @@ template <typename T> void setflagged(T& field, bool& flag, const T& value)
     }
 }
 
-const JsonValue* objectat(const JsonValue& parent, std::string_view key)
+const JsonValue* objectAt(const JsonValue& parent, std::string_view key)
 {
     const JsonValue* value = parent.find(key);
     return value && value->isObject() ? value : nullptr;
@@ -93,7 +93,7 @@ void Member::init()
     // that the form fills later.
     fenfants.fill(MemberChild());
     fnbenfants = 0;
-    m_childrenleftout = 0;
+    m_childrenLeftOut = 0;
     fcipara = 0;
     fcibebe = 0;
     fcisport = 0;
@@ -118,52 +118,52 @@ void Member::charge()
 
 void Member::Setnom(const QString& value)
 {
-    setflagged(fnom, ufnom, value);
+    setFlagged(fnom, ufnom, value);
 }
 
 void Member::Setprenom(const QString& value)
 {
-    setflagged(fprenom, ufprenom, value);
+    setFlagged(fprenom, ufprenom, value);
 }
 
 void Member::Setcardnumber(const QString& value)
 {
-    setflagged(fcardnumber, ufcardnumber, value);
+    setFlagged(fcardnumber, ufcardnumber, value);
 }
 
 void Member::Setemail(const QString& value)
 {
-    setflagged(femail, ufemail, value);
+    setFlagged(femail, ufemail, value);
 }
 
 void Member::Setmobile(const QString& value)
 {
-    setflagged(fmobile, ufmobile, value);
+    setFlagged(fmobile, ufmobile, value);
 }
 
 void Member::Setfixe(const QString& value)
 {
-    setflagged(ffixe, uffixe, value);
+    setFlagged(ffixe, uffixe, value);
 }
 
 void Member::Setcivilite(const QString& value)
 {
-    setflagged(fcivilite, ufcivilite, value);
+    setFlagged(fcivilite, ufcivilite, value);
 }
 
 void Member::Setdatenaissance(const QString& value)
 {
-    setflagged(fdatenaissance, udatenaissance, value);
+    setFlagged(fdatenaissance, udatenaissance, value);
 }
 
 void Member::Setmailoptin(bool value)
 {
-    setflagged(fmailoptin, ufmailoptin, value);
+    setFlagged(fmailoptin, ufmailoptin, value);
 }
 
 void Member::Setteloptin(bool value)
 {
-    setflagged(fteloptin, ufteloptin, value);
+    setFlagged(fteloptin, ufteloptin, value);
 }
 
 void Member::Setid(const QString& value)
@@ -219,7 +219,7 @@ void Member::Setcinature(double value)
 void Member::Setnbenfants(int value)
 {
     if (value > maxenfants)
-        throw QuilbaError(toomanychildren());
+        throw QuilbaError(tooManyChildren());
     if (value < 0)
         throw QuilbaError(QStringLiteral("Nombre d'enfants invalide : %1").arg(value));
     fnbenfants = value;
@@ -240,7 +240,7 @@ void Member::chargeadresse(const QString& arue1, const QString& arue2, const QSt
 MemberChild& Member::slot(int a)
 {
     if (a > maxenfants)
-        throw QuilbaError(toomanychildren());
+        throw QuilbaError(tooManyChildren());
     if (a < 1)
         throw QuilbaError(QStringLiteral("Numéro d'enfant invalide : %1").arg(a));
     return fenfants[static_cast<std::size_t>(a - 1)];
@@ -257,9 +257,9 @@ void Member::childrenupdate(int indice, const QString& prenom, const QString& se
                             bool delete_)
 {
     MemberChild& child = slot(indice);
-    setflagged(child.prenom, child.update, prenom);
-    setflagged(child.sexe, child.update, sexe);
-    setflagged(child.dtn, child.update, dtn);
+    setFlagged(child.prenom, child.update, prenom);
+    setFlagged(child.sexe, child.update, sexe);
+    setFlagged(child.dtn, child.update, dtn);
     child.delete_ = delete_;
 }
 
@@ -271,12 +271,12 @@ const MemberChild& Member::enfant(int a) const
     return fenfants[static_cast<std::size_t>(a - 1)];
 }
 
-void Member::setchildid(int a, const QString& id)
+void Member::setChildId(int a, const QString& id)
 {
     slot(a).id = id;
 }
 
-QStringList Member::childids() const
+QStringList Member::childIds() const
 {
     QStringList ids;
     for (int a = 1; a <= fnbenfants; ++a) {
@@ -321,24 +321,24 @@ QString Member::tostrjson(SaveMode mode) const
     if (ufmobile)
         text += element(QStringLiteral("mobile"), fmobile);
     if (ufmailoptin)
-        text += element(QStringLiteral("emailoptin"), flagtext(fmailoptin));
+        text += element(QStringLiteral("emailoptin"), flagText(fmailoptin));
     if (ufteloptin)
-        text += element(QStringLiteral("smsoptin"), flagtext(fteloptin));
+        text += element(QStringLiteral("smsoptin"), flagText(fteloptin));
     if (udatenaissance && !fdatenaissance.isEmpty())
-        text += element(QStringLiteral("birthday"), tojsondate(fdatenaissance));
+        text += element(QStringLiteral("birthday"), toJsonDate(fdatenaissance));
 
     text += QStringLiteral("\"criteria\":{") + element(QStringLiteral("cn1"), criterion(fcipara)) +
             element(QStringLiteral("cn2"), criterion(fcibebe)) +
             element(QStringLiteral("cn3"), criterion(fcisport)) +
             element(QStringLiteral("cn4"), criterion(fcidiet)) +
-            lastelement(QStringLiteral("cn5"), criterion(fcinature)) + QStringLiteral("},");
+            lastElement(QStringLiteral("cn5"), criterion(fcinature)) + QStringLiteral("},");
 
     if (uadresse && !fville.isEmpty()) {
         text += QStringLiteral("\"address\":{") + element(QStringLiteral("line1"), fadresse) +
                 element(QStringLiteral("line2"), fadresse2) + element(QStringLiteral("zip"), fcp) +
-                lastelement(QStringLiteral("town"), fville) + u'}';
+                lastElement(QStringLiteral("town"), fville) + u'}';
     }
-    dropcomma(text);
+    dropComma(text);
     text += u'}';
     return text;
 }
@@ -349,14 +349,14 @@ QString Member::tostrjsonenfant(int n) const
     QString text = QStringLiteral("\"FidelityMemberChild\" : {");
     if (child.id.isEmpty())
         text +=
-            QStringLiteral("\"parent\":{") + lastelement(QStringLiteral("id"), fid) + QStringLiteral("},");
+            QStringLiteral("\"parent\":{") + lastElement(QStringLiteral("id"), fid) + QStringLiteral("},");
     else
         text += element(QStringLiteral("id"), child.id);
     text += element(QStringLiteral("firstname"), child.prenom);
     text += element(QStringLiteral("sex"), child.sexe);
     if (!child.dtn.isEmpty())
-        text += lastelement(QStringLiteral("birthday"), tojsondate(child.dtn));
-    dropcomma(text);
+        text += lastElement(QStringLiteral("birthday"), toJsonDate(child.dtn));
+    dropComma(text);
     text += u'}';
     return text;
 }
@@ -375,7 +375,7 @@ void Member::fromjson(const JsonValue& member)
     if (trygettext(member, QStringLiteral("firstname"), text))
         Setprenom(text);
     if (trygettext(member, QStringLiteral("birthday"), text))
-        Setdatenaissance(fromjsondate(text));
+        Setdatenaissance(fromJsonDate(text));
     if (trygettext(member, QStringLiteral("email"), text)) {
         Setemail(text);
         Setmailoptin(getflag(member, QStringLiteral("emailoptin")));
@@ -387,7 +387,7 @@ void Member::fromjson(const JsonValue& member)
     if (trygettext(member, QStringLiteral("tel"), text))
         Setfixe(text);
 
-    const JsonValue* address = objectat(member, "address");
+    const JsonValue* address = objectAt(member, "address");
     if (address && address->find("line1")) {
         if (trygettext(*address, QStringLiteral("line1"), text))
             Setadresse(text);
@@ -399,7 +399,7 @@ void Member::fromjson(const JsonValue& member)
             Setville(text);
     }
 
-    if (const JsonValue* criteria = objectat(member, "criteria")) {
+    if (const JsonValue* criteria = objectAt(member, "criteria")) {
         const auto read = [&](const QString& key, void (Member::*setter)(double)) {
             QString found;
             if (trygettext(*criteria, key, found))
@@ -416,7 +416,7 @@ void Member::fromjson(const JsonValue& member)
     // neither shown nor ever sent back; the platform keeps them as they are.
     const auto addchild = [this](const JsonValue& child) {
         if (fnbenfants == maxenfants) {
-            ++m_childrenleftout;
+            ++m_childrenLeftOut;
             return;
         }
         QString id, prenom, sexe, dtn;
@@ -424,7 +424,7 @@ void Member::fromjson(const JsonValue& member)
         trygettext(child, QStringLiteral("firstname"), prenom);
         trygettext(child, QStringLiteral("sex"), sexe);
         trygettext(child, QStringLiteral("birthday"), dtn);
-        childrenadd(id, prenom, sexe, fromjsondate(dtn));
+        childrenadd(id, prenom, sexe, fromJsonDate(dtn));
     };
     if (const JsonValue* children = member.find("children")) {
         if (children->isArray()) {
@@ -433,13 +433,13 @@ void Member::fromjson(const JsonValue& member)
                     addchild(child);
             }
         } else if (children->isObject()) {
-            if (const JsonValue* child = objectat(*children, "FidelityMemberChild"))
+            if (const JsonValue* child = objectAt(*children, "FidelityMemberChild"))
                 addchild(*child);
         }
     }
 }
 
-QString Member::childrenleftoutmessage(int leftout)
+QString Member::childrenLeftOutMessage(int leftout)
 {
     return QStringLiteral("Ce membre a %1 enfants : seuls les %2 premiers sont affichés et peuvent être "
                           "modifiés ; les autres restent inchangés sur la plateforme.")

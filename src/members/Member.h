@@ -102,9 +102,9 @@ public:
     QString dtnenfant(int a) const;
     const MemberChild& enfant(int a) const;
     // The platform's identifier of the child in slot `a` (1 to 10), once it exists there.
-    void setchildid(int a, const QString& id);
+    void setChildId(int a, const QString& id);
     // The ids of the children that exist on the platform, as the record holds them.
-    QStringList childids() const;
+    QStringList childIds() const;
 
     // The FidelityMember request object (without "json_data={" and "}"); an update carries the id.
     QString tostrjson(SaveMode mode) const;
@@ -113,12 +113,12 @@ public:
 
     // Clears the record with init and loads it from the FidelityMember object of a lookup reply.
     // A missing required key or an unreadable value raises QuilbaError with the getter's message;
-    // what was stored before it stays. Children after the tenth are left out (childrenleftout()).
+    // what was stored before it stays. Children after the tenth are left out (childrenLeftOut()).
     void fromjson(const JsonValue& member);
     // The children of the last reply loaded that found no slot.
-    int childrenleftout() const { return m_childrenleftout; }
+    int childrenLeftOut() const { return m_childrenLeftOut; }
     // Told once when a member with more than ten children is shown.
-    static QString childrenleftoutmessage(int leftout);
+    static QString childrenLeftOutMessage(int leftout);
 
 private:
     MemberChild& slot(int a);
@@ -156,5 +156,5 @@ private:
     double fcisport = 0;
     double fcidiet = 0;
     double fcinature = 0;
-    int m_childrenleftout = 0;
+    int m_childrenLeftOut = 0;
 };

@@ -30,7 +30,7 @@ MemberChoiceDialog::MemberChoiceDialog(MemoryTable& listeMembre, QWidget* parent
     m_grid->verticalHeader()->setDefaultSectionSize(20);
     m_grid->setTabKeyNavigation(false);
     m_grid->installEventFilter(this);
-    m_grid->setColumnHidden(m_table.fieldindex(u"id"_s), true);
+    m_grid->setColumnHidden(m_table.fieldIndex(u"id"_s), true);
     // Every column shows, "Nb Points" included, so that homonyms can be told apart: no column
     // wider than its width of old, and a text cut reads whole as its tooltip.
     const std::pair<QString, int> widths[] = {
@@ -38,7 +38,7 @@ MemberChoiceDialog::MemberChoiceDialog(MemoryTable& listeMembre, QWidget* parent
         {u"Code Postal"_s, 70},   {u"Ville"_s, 100}, {u"Nb Points"_s, 100}};
     std::vector<int> most(static_cast<std::size_t>(m_table.columnCount()), -1);
     for (const auto& [field, width] : widths)
-        most[static_cast<std::size_t>(m_table.fieldindex(field))] = width;
+        most[static_cast<std::size_t>(m_table.fieldIndex(field))] = width;
     new FittedColumns(m_grid, most);
 
     m_btnannuler->setObjectName(u"btnannuler"_s);
@@ -69,19 +69,19 @@ std::optional<QString> MemberChoiceDialog::choose(const std::vector<QStringList>
     values.reserve(rows.size());
     for (const QStringList& row : rows)
         values.emplace_back(row.begin(), row.end());
-    m_table.appendrows(values);
+    m_table.appendRows(values);
     exec();
     if (!m_chosen)
         return std::nullopt;
-    return m_chosenid;
+    return m_chosenId;
 }
 
 void MemberChoiceDialog::showEvent(QShowEvent* event)
 {
     m_chosen = false;
-    m_chosenid.clear();
+    m_chosenId.clear();
     if (m_table.rowCount() > 0)
-        m_grid->setCurrentIndex(m_table.index(0, m_table.fieldindex(u"Numéro Carte"_s)));
+        m_grid->setCurrentIndex(m_table.index(0, m_table.fieldIndex(u"Numéro Carte"_s)));
     m_grid->setFocus();
     QDialog::showEvent(event);
 }
@@ -107,7 +107,7 @@ void MemberChoiceDialog::btnchoisirClick()
         reject();
         return;
     }
-    m_chosenid = id;
+    m_chosenId = id;
     m_chosen = true;
     accept();
 }

@@ -42,5 +42,5 @@ private:
     QPushButton* m_btnannuler;
     QPushButton* m_btnchoisir;
     bool m_chosen = false;
-    QString m_chosenid;
+    QString m_chosenId;
 };

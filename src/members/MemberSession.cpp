@@ -21,12 +21,12 @@ namespace {
 using State = WriteResult::State;
 
 // A birth date as the request sends it (yyyy-mm-dd), as the record holds it (ddmmyyyy).
-QString recorddate(const QString& sent)
+QString recordDate(const QString& sent)
 {
     return sent.isEmpty() ? QString() : sent.mid(8, 2) + sent.mid(5, 2) + sent.mid(0, 4);
 }
 
-QString textat(const JsonValue& object, const QString& key)
+QString textAt(const JsonValue& object, const QString& key)
 {
     QString text;
     trygettext(object, key, text);
@@ -46,9 +46,9 @@ MemberSession::Outcome MemberSession::save(Member& member, SaveMode mode)
 {
     Outcome outcome;
     outcome.mode = mode;
-    if (settleearlier(member, outcome) == Earlier::Stopped)
+    if (settleEarlier(member, outcome) == Earlier::Stopped)
         return outcome;
-    if (!savemember(member, outcome))
+    if (!saveMember(member, outcome))
         return outcome;
     outcome.result = Outcome::Result::Saved;
     // The member is saved: a child that is not does not undo that.
@@ -57,7 +57,7 @@ MemberSession::Outcome MemberSession::save(Member& member, SaveMode mode)
     return outcome;
 }
 
-MemberSession::Earlier MemberSession::settleearlier(Member& member, Outcome& outcome)
+MemberSession::Earlier MemberSession::settleEarlier(Member& member, Outcome& outcome)
 {
     struct Candidate
     {
@@ -76,9 +76,9 @@ MemberSession::Earlier MemberSession::settleearlier(Member& member, Outcome& out
             // Also an enrolment of the same name under another card: it may be this customer.
             const auto rows =
                 m_outbox->pendingMemberWrites(create ? QString() : member.Getid(), member.Getcardnumber(),
-                                              create ? Lookup::nameline(member) : QString());
+                                              create ? Lookup::nameLine(member) : QString());
             if (!rows)
-                outcome.messages.append(m_outbox->errorstring());
+                outcome.messages.append(m_outbox->errorString());
             for (const KeptSale& row : rows.value_or(std::vector<KeptSale>())) {
                 if (handled.contains(row.id))
                     continue;
@@ -107,7 +107,7 @@ MemberSession::Earlier MemberSession::settleearlier(Member& member, Outcome& out
             KeptSale& write = candidate.open.write;
             if (write.id != 0)
                 handled.insert(write.id);
-            const MemberWrites::Judged judged = settleone(write, candidate.listed, records, outcome);
+            const MemberWrites::Judged judged = settleOne(write, candidate.listed, records, outcome);
             switch (judged.state) {
             case State::NotYetKnown:
                 m_open.push_back(candidate.open);
@@ -116,10 +116,10 @@ MemberSession::Earlier MemberSession::settleearlier(Member& member, Outcome& out
                 continue;
             case State::NotRecorded:
             case State::Refused:
-                outcome.messages.append(MemberWrites::notrecordedmessage(write));
+                outcome.messages.append(MemberWrites::notRecordedMessage(write));
                 continue;
             case State::Recorded:
-                outcome.messages.append(MemberWrites::recordedmessage(write));
+                outcome.messages.append(MemberWrites::recordedMessage(write));
                 break;
             }
             if (write.kind == KeptSale::Kind::MemberCreate && outcome.mode == SaveMode::Create) {
@@ -135,17 +135,17 @@ MemberSession::Earlier MemberSession::settleearlier(Member& member, Outcome& out
                 }
             } else if (write.kind == KeptSale::Kind::ChildCreate && write.memberid == member.Getid()) {
                 // The child exists: the next send of its slot changes it instead of adding it again.
-                const JsonValue sent = MemberWrites::sentobject(write);
+                const JsonValue sent = MemberWrites::sentObject(write);
                 int slot = candidate.open.slot;
                 for (int n = 1; slot == 0 && n <= member.Getnbenfants(); ++n) {
                     const MemberChild& child = member.enfant(n);
-                    if (child.id.isEmpty() && child.prenom == textat(sent, u"firstname"_s) &&
-                        child.sexe == textat(sent, u"sex"_s) &&
-                        child.dtn == recorddate(textat(sent, u"birthday"_s)))
+                    if (child.id.isEmpty() && child.prenom == textAt(sent, u"firstname"_s) &&
+                        child.sexe == textAt(sent, u"sex"_s) &&
+                        child.dtn == recordDate(textAt(sent, u"birthday"_s)))
                         slot = n;
                 }
                 if (slot > 0 && member.enfant(slot).id.isEmpty())
-                    member.setchildid(slot, judged.id);
+                    member.setChildId(slot, judged.id);
             }
         }
         if (!adopted)
@@ -153,7 +153,7 @@ MemberSession::Earlier MemberSession::settleearlier(Member& member, Outcome& out
     }
     if (pending) {
         outcome.result = Outcome::Result::Unconfirmed;
-        outcome.messages.append(MemberWrites::pendingmessage(*pending));
+        outcome.messages.append(MemberWrites::pendingMessage(*pending));
         return Earlier::Stopped;
     }
     if (othercard) {
@@ -163,7 +163,7 @@ MemberSession::Earlier MemberSession::settleearlier(Member& member, Outcome& out
     return Earlier::Clear;
 }
 
-MemberWrites::Judged MemberSession::settleone(KeptSale& write, bool listed,
+MemberWrites::Judged MemberSession::settleOne(KeptSale& write, bool listed,
                                               QHash<QString, MemberWrites::Record>& records, Outcome& outcome)
 {
     const QDateTime now = m_context.clock.now();
@@ -182,28 +182,28 @@ MemberWrites::Judged MemberSession::settleone(KeptSale& write, bool listed,
             // Settled by another counter or the sender: what its record says from now on is final,
             // read again if an earlier write of this save read it before.
             write.settleAfter = now;
-            records.remove(MemberWrites::lookupline(write, m_context.settings.idpharma()));
+            records.remove(MemberWrites::lookupLine(write, m_context.settings.idpharma()));
             break;
         case KeptSales::Status::Held:
             return {};
         case KeptSales::Status::Lost:
         case KeptSales::Status::Failed:
-            outcome.messages.append(m_outbox->errorstring());
+            outcome.messages.append(m_outbox->errorString());
             return {};
         }
     }
-    const QString line = MemberWrites::lookupline(write, m_context.settings.idpharma());
+    const QString line = MemberWrites::lookupLine(write, m_context.settings.idpharma());
     if (!records.contains(line))
-        records.insert(line, readrecord(write));
+        records.insert(line, readRecord(write));
     const MemberWrites::Judged judged = MemberWrites::judge(write, records.value(line));
     if (held)
         apply(write.id, judged.state, QDateTime(), outcome);
     return judged;
 }
 
-bool MemberSession::savemember(Member& member, Outcome& outcome)
+bool MemberSession::saveMember(Member& member, Outcome& outcome)
 {
-    const Sent sent = send(memberwrite(member, outcome.mode), 0, outcome);
+    const Sent sent = send(memberWrite(member, outcome.mode), 0, outcome);
     switch (sent.judged.state) {
     case State::Recorded:
         if (outcome.mode == SaveMode::Create) {
@@ -215,14 +215,14 @@ bool MemberSession::savemember(Member& member, Outcome& outcome)
         // "33": the card is taken. By this very customer, its enrolment recorded before: it is
         // updated instead.
         if (outcome.mode == SaveMode::Create && sent.result.errorCode == u"33"_s &&
-            enrolledbefore(member, outcome))
-            return savemember(member, outcome);
+            enrolledBefore(member, outcome))
+            return saveMember(member, outcome);
         outcome.result = Outcome::Result::Refused;
         ApiReturn envelope;
         envelope.code = sent.result.code;
         envelope.errorCode = sent.result.errorCode;
         envelope.errorMessage = sent.result.refusal;
-        outcome.messages.append(envelopemessage(envelope));
+        outcome.messages.append(envelopeMessage(envelope));
         return false;
     }
     case State::NotRecorded:
@@ -235,15 +235,15 @@ bool MemberSession::savemember(Member& member, Outcome& outcome)
     return false;
 }
 
-bool MemberSession::enrolledbefore(Member& member, Outcome& outcome)
+bool MemberSession::enrolledBefore(Member& member, Outcome& outcome)
 {
-    const KeptSale write = memberwrite(member, SaveMode::Create);
-    const MemberWrites::Judged judged = MemberWrites::judge(write, readrecord(write));
+    const KeptSale write = memberWrite(member, SaveMode::Create);
+    const MemberWrites::Judged judged = MemberWrites::judge(write, readRecord(write));
     if (judged.state != State::Recorded)
         return false;
     member.Setid(judged.id);
     outcome.mode = SaveMode::Update;
-    outcome.messages.append(MemberWrites::alreadyenrolledmessage(write.cardnumber));
+    outcome.messages.append(MemberWrites::alreadyEnrolledMessage(write.cardnumber));
     return true;
 }
 
@@ -254,10 +254,10 @@ void MemberSession::saveenfants(Member& member, Outcome& outcome)
         // A child marked for deletion is never sent: no request removes a child.
         if (!child.update || child.delete_)
             continue;
-        const Sent sent = send(childwrite(member, n), n, outcome);
+        const Sent sent = send(childWrite(member, n), n, outcome);
         if (sent.judged.state == State::Recorded) {
             if (child.id.isEmpty())
-                member.setchildid(n, sent.judged.id);
+                member.setChildId(n, sent.judged.id);
             continue;
         }
         if (sent.judged.state == State::Refused)
@@ -274,7 +274,7 @@ MemberSession::Sent MemberSession::send(KeptSale write, int slot, Outcome& outco
     if (m_outbox) {
         id = m_outbox->begin(write);
         // Without the outbox a lost reply is settled from memory only: the pharmacist decides.
-        if (!id && !m_context.dialogs.question(KeptSales::unnotedquestion(m_outbox->errorstring()))) {
+        if (!id && !m_context.dialogs.question(KeptSales::unnotedQuestion(m_outbox->errorString()))) {
             sent.result.state = State::NotRecorded;
             sent.judged.state = State::NotRecorded;
             return sent;
@@ -291,16 +291,16 @@ MemberSession::Sent MemberSession::send(KeptSale write, int slot, Outcome& outco
         return sent;
     }
     // It may be recorded, or being recorded: the member's record tells, now or later.
-    write.settleAfter = settleafter(put.result.processingOver);
-    sent.judged = MemberWrites::judge(write, readrecord(write));
+    write.settleAfter = settleAfter(put.result.processingOver);
+    sent.judged = MemberWrites::judge(write, readRecord(write));
     if (id)
         apply(*id, sent.judged.state, write.settleAfter, outcome);
     switch (sent.judged.state) {
     case State::Recorded:
-        outcome.messages.append(MemberWrites::recordedmessage(write));
+        outcome.messages.append(MemberWrites::recordedMessage(write));
         break;
     case State::NotYetKnown:
-        outcome.messages.append(MemberWrites::confirmingmessage(write));
+        outcome.messages.append(MemberWrites::confirmingMessage(write));
         m_open.push_back({write, slot});
         break;
     case State::NotRecorded:
@@ -319,57 +319,57 @@ void MemberSession::apply(qint64 id, WriteResult::State state, const QDateTime& 
         return;
     }
     if (m_outbox->await(id, settleAfter) == KeptSales::Status::Failed)
-        outcome.messages.append(m_outbox->errorstring());
+        outcome.messages.append(m_outbox->errorString());
 }
 
-QDateTime MemberSession::settleafter(bool processingover) const
+QDateTime MemberSession::settleAfter(bool processingover) const
 {
     const QDateTime now = m_context.clock.now();
-    const int limit = m_outbox ? m_outbox->processinglimitseconds() : KeptSales::processingLimit();
+    const int limit = m_outbox ? m_outbox->processingLimitSeconds() : KeptSales::processingLimit();
     return processingover ? now : now.addSecs(limit);
 }
 
-MemberWrites::Record MemberSession::readrecord(const KeptSale& write)
+MemberWrites::Record MemberSession::readRecord(const KeptSale& write)
 {
     const QDateTime asked = m_context.clock.now();
-    return MemberWrites::readrecord(
-        write, m_context.client.postform(MemberWrites::lookupline(write, m_context.settings.idpharma())),
+    return MemberWrites::readRecord(
+        write, m_context.client.postform(MemberWrites::lookupLine(write, m_context.settings.idpharma())),
         asked);
 }
 
-KeptSale MemberSession::memberwrite(const Member& member, SaveMode mode) const
+KeptSale MemberSession::memberWrite(const Member& member, SaveMode mode) const
 {
     KeptSale write;
     write.kind = mode == SaveMode::Create ? KeptSale::Kind::MemberCreate : KeptSale::Kind::MemberUpdate;
     write.memberid = mode == SaveMode::Create ? QString() : member.Getid();
-    write.membername = Lookup::nameline(member);
+    write.membername = Lookup::nameLine(member);
     write.cardnumber = member.Getcardnumber();
     write.request = (u"json_data={"_s + member.tostrjson(mode) + u'}').toUtf8();
     return write;
 }
 
-KeptSale MemberSession::childwrite(const Member& member, int slot) const
+KeptSale MemberSession::childWrite(const Member& member, int slot) const
 {
     KeptSale write;
     const bool create = member.enfant(slot).id.isEmpty();
     write.kind = create ? KeptSale::Kind::ChildCreate : KeptSale::Kind::ChildUpdate;
     write.memberid = member.Getid();
-    write.membername = Lookup::nameline(member);
+    write.membername = Lookup::nameLine(member);
     write.cardnumber = member.Getcardnumber();
     write.request = (u"json_data={"_s + member.tostrjsonenfant(slot) + u'}').toUtf8();
     if (create) {
-        const QStringList ids = member.childids();
+        const QStringList ids = member.childIds();
         write.before = QSet<QString>(ids.begin(), ids.end());
     }
     return write;
 }
 
-QStringList MemberSession::settleread(const JsonValue& member, const QDateTime& asked)
+QStringList MemberSession::settleRead(const JsonValue& member, const QDateTime& asked)
 {
     QStringList told;
     if (!m_outbox)
         return told;
-    const auto rows = m_outbox->pendingMemberWrites(textat(member, u"id"_s), textat(member, u"cardnumber"_s));
+    const auto rows = m_outbox->pendingMemberWrites(textAt(member, u"id"_s), textAt(member, u"cardnumber"_s));
     // A file that cannot be read is told by the counter's own settling.
     if (!rows)
         return told;
@@ -385,11 +385,11 @@ QStringList MemberSession::settleread(const JsonValue& member, const QDateTime& 
                                              ? m_outbox->await(row.id, QDateTime())
                                              : m_outbox->settle(row.id);
         if (status == KeptSales::Status::Failed)
-            told.append(m_outbox->errorstring());
+            told.append(m_outbox->errorString());
         if (judged.state == State::Recorded)
-            told.append(MemberWrites::recordedmessage(claimed.sale));
+            told.append(MemberWrites::recordedMessage(claimed.sale));
         else if (judged.state != State::NotYetKnown)
-            told.append(MemberWrites::notrecordedmessage(claimed.sale));
+            told.append(MemberWrites::notRecordedMessage(claimed.sale));
     }
     return told;
 }

@@ -61,7 +61,7 @@ public:
     explicit MemberSession(const Context& context);
 
     // The outbox the writes are noted in; without one a lost reply is settled from memory only.
-    void setoutbox(KeptSales* store) { m_outbox = store; }
+    void setOutbox(KeptSales* store) { m_outbox = store; }
     // A form opens: the writes the last one left not known stay in the outbox, for whoever reads
     // their record next.
     void start();
@@ -75,7 +75,7 @@ public:
 
     // The member the counter's lookup just read (the lookup left at `asked`) settles the writes not
     // known yet of that member, and the enrolments of its card: the texts to tell the pharmacist.
-    QStringList settleread(const JsonValue& member, const QDateTime& asked);
+    QStringList settleRead(const JsonValue& member, const QDateTime& asked);
 
 private:
     // A write sent by this form whose outcome it did not know; `slot` is a child's.
@@ -96,24 +96,24 @@ private:
         Stopped, // the save stops here: told why
     };
 
-    Earlier settleearlier(Member& member, Outcome& outcome);
+    Earlier settleEarlier(Member& member, Outcome& outcome);
     // Settles one earlier write: claimed from the outbox when it is there (`listed`), judged by
     // its member's record; the write as it now stands, with its state.
-    MemberWrites::Judged settleone(KeptSale& write, bool listed,
+    MemberWrites::Judged settleOne(KeptSale& write, bool listed,
                                    QHash<QString, MemberWrites::Record>& records, Outcome& outcome);
-    bool savemember(Member& member, Outcome& outcome);
+    bool saveMember(Member& member, Outcome& outcome);
     void saveenfants(Member& member, Outcome& outcome);
     Sent send(KeptSale write, int slot, Outcome& outcome);
     // The enrolment was refused for its card: the member holding it is this customer, enrolled
     // before, whose id the record takes.
-    bool enrolledbefore(Member& member, Outcome& outcome);
+    bool enrolledBefore(Member& member, Outcome& outcome);
 
-    KeptSale memberwrite(const Member& member, SaveMode mode) const;
-    KeptSale childwrite(const Member& member, int slot) const;
-    MemberWrites::Record readrecord(const KeptSale& write);
+    KeptSale memberWrite(const Member& member, SaveMode mode) const;
+    KeptSale childWrite(const Member& member, int slot) const;
+    MemberWrites::Record readRecord(const KeptSale& write);
     // The outbox takes what became of a write it holds for this session.
     void apply(qint64 id, WriteResult::State state, const QDateTime& settleAfter, Outcome& outcome);
-    QDateTime settleafter(bool processingover) const;
+    QDateTime settleAfter(bool processingover) const;
 
     Context m_context;
     KeptSales* m_outbox = nullptr;

@@ -19,7 +19,7 @@ std::string_view key(QByteArrayView name)
 
 // A value as the record's text: a string's text, a number's lexeme, "true" or "false"; empty for
 // a missing value or null.
-QString textof(const JsonValue* value)
+QString textOf(const JsonValue* value)
 {
     if (!value)
         return {};
@@ -38,18 +38,18 @@ QString textof(const JsonValue* value)
     return {};
 }
 
-QString textat(const JsonValue& object, std::string_view name)
+QString textAt(const JsonValue& object, std::string_view name)
 {
-    return object.isObject() ? textof(object.find(name)) : QString();
+    return object.isObject() ? textOf(object.find(name)) : QString();
 }
 
 // A criterion holds the number sent, whatever its writing ("1", 1, 1.0).
-bool samenumber(const QString& sent, const JsonValue* held)
+bool sameNumber(const QString& sent, const JsonValue* held)
 {
     bool sentok = false;
     bool heldok = false;
     const double a = sent.toDouble(&sentok);
-    const QString text = textof(held);
+    const QString text = textOf(held);
     const double b = text.isEmpty() ? 0 : text.toDouble(&heldok);
     return sentok && (heldok || text.isEmpty()) && a == b;
 }
@@ -68,8 +68,8 @@ bool holds(const JsonValue& held, const JsonValue& sent)
             const JsonValue& part = found && found->isObject() ? *found : none;
             for (const auto& [inner, sentpart] : value.members()) {
                 const JsonValue* heldvalue = part.isObject() ? part.find(key(inner)) : nullptr;
-                const bool same = k == "criteria" ? samenumber(textof(&sentpart), heldvalue)
-                                                  : textof(&sentpart) == textof(heldvalue);
+                const bool same = k == "criteria" ? sameNumber(textOf(&sentpart), heldvalue)
+                                                  : textOf(&sentpart) == textOf(heldvalue);
                 if (!same)
                     return false;
             }
@@ -77,19 +77,19 @@ bool holds(const JsonValue& held, const JsonValue& sent)
         }
         if (k == "emailoptin" || k == "smsoptin") {
             // A member without that opt-in has not given it.
-            const QString heldtext = textof(found);
-            if ((textof(&value) == u"true"_s) != (heldtext == u"true"_s))
+            const QString heldtext = textOf(found);
+            if ((textOf(&value) == u"true"_s) != (heldtext == u"true"_s))
                 return false;
             continue;
         }
-        if (textof(&value) != textof(found))
+        if (textOf(&value) != textOf(found))
             return false;
     }
     return true;
 }
 
 // The children of a member object: an array, one child under "FidelityMemberChild", or none.
-std::vector<JsonValue> childrenof(const JsonValue& member)
+std::vector<JsonValue> childrenOf(const JsonValue& member)
 {
     std::vector<JsonValue> children;
     const JsonValue* value = member.isObject() ? member.find("children") : nullptr;
@@ -117,7 +117,7 @@ QString who(const KeptSale& write)
 // What the write is, as the subject of a sentence (without its capital).
 QString subject(const KeptSale& write)
 {
-    const QString firstname = textat(sentobject(write), "firstname");
+    const QString firstname = textAt(sentObject(write), "firstname");
     switch (write.kind) {
     case KeptSale::Kind::MemberCreate:
         return u"l'adhésion de %1 (carte %2)"_s.arg(who(write), write.cardnumber);
@@ -154,7 +154,7 @@ Judged absent(const KeptSale& write, const QDateTime& asked)
 
 } // namespace
 
-bool ismember(KeptSale::Kind kind)
+bool isMember(KeptSale::Kind kind)
 {
     switch (kind) {
     case KeptSale::Kind::MemberCreate:
@@ -170,20 +170,20 @@ bool ismember(KeptSale::Kind kind)
     return false;
 }
 
-QString lookupline(const KeptSale& write, const QString& idpharma)
+QString lookupLine(const KeptSale& write, const QString& idpharma)
 {
     if (write.kind == KeptSale::Kind::MemberCreate)
-        return Lookup::cardline(write.cardnumber, idpharma);
-    return Lookup::requestline(u"ID="_s + write.memberid, idpharma);
+        return Lookup::cardLine(write.cardnumber, idpharma);
+    return Lookup::requestLine(u"ID="_s + write.memberid, idpharma);
 }
 
-Record readrecord(const KeptSale& write, const HttpReply& reply, const QDateTime& asked)
+Record readRecord(const KeptSale& write, const HttpReply& reply, const QDateTime& asked)
 {
     Record record;
     record.asked = asked;
     if (!reply.ok)
         return record;
-    const Lookup::Reply read = Lookup::readreply(ReplyBuffer::normalised(reply.body));
+    const Lookup::Reply read = Lookup::readReply(ReplyBuffer::normalised(reply.body));
     const bool bycard = write.kind == KeptSale::Kind::MemberCreate;
     switch (read.kind) {
     case Lookup::Reply::Kind::Member:
@@ -191,8 +191,8 @@ Record readrecord(const KeptSale& write, const HttpReply& reply, const QDateTime
     case Lookup::Reply::Kind::List:
         // By card, the member holding exactly that card; by id, that member.
         for (const JsonValue& element : read.list.items()) {
-            if (bycard ? textat(element, "cardnumber") == write.cardnumber
-                       : textat(element, "id") == write.memberid)
+            if (bycard ? textAt(element, "cardnumber") == write.cardnumber
+                       : textAt(element, "id") == write.memberid)
                 return found(element, asked);
         }
         if (bycard)
@@ -215,12 +215,12 @@ Record found(const JsonValue& member, const QDateTime& asked)
     return {Record::Kind::Found, member, asked};
 }
 
-JsonValue sentobject(const KeptSale& write)
+JsonValue sentObject(const KeptSale& write)
 {
     QByteArray text = write.request;
     if (text.startsWith("json_data="))
         text.remove(0, 10);
-    const std::optional<JsonValue> document = parsejson(text);
+    const std::optional<JsonValue> document = parseJson(text);
     if (!document || !document->isObject() || document->members().empty())
         return JsonValue::object();
     const JsonValue& object = document->members().front().second;
@@ -233,40 +233,40 @@ Judged judge(const KeptSale& write, const Record& record)
         return {};
     if (record.kind == Record::Kind::Absent)
         return absent(write, record.asked);
-    const JsonValue sent = sentobject(write);
+    const JsonValue sent = sentObject(write);
     const JsonValue& member = record.member;
     switch (write.kind) {
     case KeptSale::Kind::MemberCreate:
-        if (textat(member, "cardnumber") == write.cardnumber &&
-            textat(member, "name") == textat(sent, "name") &&
-            textat(member, "firstname") == textat(sent, "firstname"))
-            return {WriteResult::State::Recorded, textat(member, "id")};
+        if (textAt(member, "cardnumber") == write.cardnumber &&
+            textAt(member, "name") == textAt(sent, "name") &&
+            textAt(member, "firstname") == textAt(sent, "firstname"))
+            return {WriteResult::State::Recorded, textAt(member, "id")};
         break;
     case KeptSale::Kind::MemberUpdate:
-        if (textat(member, "id") == write.memberid && holds(member, sent))
+        if (textAt(member, "id") == write.memberid && holds(member, sent))
             return {WriteResult::State::Recorded, write.memberid};
         break;
     case KeptSale::Kind::ChildCreate: {
-        if (textat(member, "id") != write.memberid)
+        if (textAt(member, "id") != write.memberid)
             break;
         const QSet<QString> before = write.before.value_or(QSet<QString>());
-        for (const JsonValue& child : childrenof(member)) {
-            const QString id = textat(child, "id");
+        for (const JsonValue& child : childrenOf(member)) {
+            const QString id = textAt(child, "id");
             if (before.contains(id))
                 continue;
-            if (textat(child, "firstname") == textat(sent, "firstname") &&
-                textat(child, "sex") == textat(sent, "sex") &&
-                textat(child, "birthday") == textat(sent, "birthday"))
+            if (textAt(child, "firstname") == textAt(sent, "firstname") &&
+                textAt(child, "sex") == textAt(sent, "sex") &&
+                textAt(child, "birthday") == textAt(sent, "birthday"))
                 return {WriteResult::State::Recorded, id};
         }
         break;
     }
     case KeptSale::Kind::ChildUpdate: {
-        if (textat(member, "id") != write.memberid)
+        if (textAt(member, "id") != write.memberid)
             break;
-        const QString id = textat(sent, "id");
-        for (const JsonValue& child : childrenof(member)) {
-            if (textat(child, "id") == id && holds(child, sent))
+        const QString id = textAt(sent, "id");
+        for (const JsonValue& child : childrenOf(member)) {
+            if (textAt(child, "id") == id && holds(child, sent))
                 return {WriteResult::State::Recorded, id};
         }
         break;
@@ -279,17 +279,17 @@ Judged judge(const KeptSale& write, const Record& record)
     return absent(write, record.asked);
 }
 
-QString recordedmessage(const KeptSale& write)
+QString recordedMessage(const KeptSale& write)
 {
     return capitalised(subject(write)) + u" a bien été enregistrée par la plateforme."_s;
 }
 
-QString notrecordedmessage(const KeptSale& write)
+QString notRecordedMessage(const KeptSale& write)
 {
     return capitalised(subject(write)) + u" n'a pas été enregistrée par la plateforme."_s;
 }
 
-QString confirmingmessage(const KeptSale& write)
+QString confirmingMessage(const KeptSale& write)
 {
     return u"La plateforme n'a pas confirmé "_s + subject(write) +
            u" : rien ne sera envoyé à nouveau avant qu'elle ait été retrouvée, ou non, sur la fiche du "
@@ -297,14 +297,14 @@ QString confirmingmessage(const KeptSale& write)
            u"pour ne pas l'enregistrer deux fois. Validez à nouveau dans quelques minutes."_s;
 }
 
-QString pendingmessage(const KeptSale& write)
+QString pendingMessage(const KeptSale& write)
 {
     return capitalised(subject(write)) + u", envoyée plus tôt, n'est pas encore confirmée par la plateforme "
                                          u": rien n'est envoyé tant qu'elle "
                                          u"n'est pas vérifiée. Validez à nouveau dans quelques minutes."_s;
 }
 
-QString alreadyenrolledmessage(const QString& card)
+QString alreadyEnrolledMessage(const QString& card)
 {
     return u"Ce client est déjà inscrit avec la carte %1 : son adhésion avait été enregistrée. Sa fiche est "
            u"mise à jour avec ce formulaire."_s.arg(card);

@@ -20,7 +20,7 @@
 //   otherwise (too early, or the lookup could not say)                            not yet known.
 namespace MemberWrites {
 
-bool ismember(KeptSale::Kind kind);
+bool isMember(KeptSale::Kind kind);
 
 // The platform's record of the member a write is about, as a lookup read it.
 struct Record
@@ -39,9 +39,9 @@ struct Record
 };
 
 // The lookup that reads the record of the write's member.
-QString lookupline(const KeptSale& write, const QString& idpharma);
+QString lookupLine(const KeptSale& write, const QString& idpharma);
 // That lookup's reply, read for the write; asked: when the lookup left.
-Record readrecord(const KeptSale& write, const HttpReply& reply, const QDateTime& asked);
+Record readRecord(const KeptSale& write, const HttpReply& reply, const QDateTime& asked);
 // A member object read by another lookup (the counter's), which left at `asked`.
 Record found(const JsonValue& member, const QDateTime& asked);
 
@@ -54,19 +54,19 @@ struct Judged
 Judged judge(const KeptSale& write, const Record& record);
 
 // The object the write sent: the value of its "FidelityMember" or "FidelityMemberChild".
-JsonValue sentobject(const KeptSale& write);
+JsonValue sentObject(const KeptSale& write);
 
 // The texts told of a write whose reply was lost.
 // Its record holds it.
-QString recordedmessage(const KeptSale& write);
+QString recordedMessage(const KeptSale& write);
 // Its record does not, and can no longer.
-QString notrecordedmessage(const KeptSale& write);
+QString notRecordedMessage(const KeptSale& write);
 // Just sent: the record could not tell yet.
-QString confirmingmessage(const KeptSale& write);
+QString confirmingMessage(const KeptSale& write);
 // Sent before and still not known: nothing is sent before it is.
-QString pendingmessage(const KeptSale& write);
+QString pendingMessage(const KeptSale& write);
 // An enrolment refused because its card is taken, by a member with the same name and first name:
 // the customer was enrolled before.
-QString alreadyenrolledmessage(const QString& card);
+QString alreadyEnrolledMessage(const QString& card);
 
 } // namespace MemberWrites

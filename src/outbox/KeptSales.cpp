@@ -32,7 +32,7 @@ constexpr const char* kcolumns =
     "kind, coupon_id, settle_after";
 
 // The kinds as the file names them.
-const char* kindname(KeptSale::Kind kind)
+const char* kindName(KeptSale::Kind kind)
 {
     switch (kind) {
     case KeptSale::Kind::Sale:
@@ -53,12 +53,12 @@ const char* kindname(KeptSale::Kind kind)
     return "kept";
 }
 
-KeptSale::Kind kindof(const QString& name)
+KeptSale::Kind kindOf(const QString& name)
 {
     for (const KeptSale::Kind kind :
          {KeptSale::Kind::Sale, KeptSale::Kind::Coupon, KeptSale::Kind::MemberCreate,
           KeptSale::Kind::MemberUpdate, KeptSale::Kind::ChildCreate, KeptSale::Kind::ChildUpdate}) {
-        if (name == QLatin1StringView(kindname(kind)))
+        if (name == QLatin1StringView(kindName(kind)))
             return kind;
     }
     return KeptSale::Kind::Kept;
@@ -131,18 +131,18 @@ QByteArray select(const QByteArray& rest)
     return "SELECT " + QByteArray(kcolumns) + " FROM ventes " + rest;
 }
 
-QString isotext(const QDateTime& time)
+QString isoText(const QDateTime& time)
 {
     return time.toUTC().toString(Qt::ISODate);
 }
 
-QDateTime fromiso(const QString& text)
+QDateTime fromIso(const QString& text)
 {
     return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate).toUTC();
 }
 
 // The row read by a select() statement; held is judged at `now` (milliseconds since the epoch).
-KeptSale readsale(const Statement& row, qint64 now)
+KeptSale readSale(const Statement& row, qint64 now)
 {
     KeptSale sale;
     sale.id = row.integer(0);
@@ -153,9 +153,9 @@ KeptSale readsale(const Statement& row, qint64 now)
     sale.seller = row.text(5);
     sale.number = row.text(6);
     sale.request = row.blob(7);
-    sale.kept = fromiso(row.text(8));
+    sale.kept = fromIso(row.text(8));
     sale.failure = row.text(9);
-    sale.failedat = fromiso(row.text(10));
+    sale.failedat = fromIso(row.text(10));
     sale.attempts = int(row.integer(11));
     sale.mayhaveleft = row.integer(12) != 0;
     sale.held = !row.text(13).isEmpty() && row.integer(14) > now;
@@ -166,7 +166,7 @@ KeptSale readsale(const Statement& row, qint64 now)
         const QStringList list = keys.isEmpty() ? QStringList() : keys.split(u'\n');
         sale.before = QSet<QString>(list.begin(), list.end());
     }
-    sale.kind = kindof(row.text(16));
+    sale.kind = kindOf(row.text(16));
     sale.couponId = row.text(17);
     const qint64 after = row.integer(18);
     sale.settleAfter = after > 0 ? QDateTime::fromMSecsSinceEpoch(after, Qt::UTC) : QDateTime();
@@ -181,12 +181,12 @@ int done(int code)
 
 } // namespace
 
-QString KeptSales::countcaption(int count)
+QString KeptSales::countCaption(int count)
 {
     return count == 1 ? u"1 vente en attente d'envoi"_s : u"%1 ventes en attente d'envoi"_s.arg(count);
 }
 
-QString KeptSales::removequestion(const KeptSale& sale)
+QString KeptSales::removeQuestion(const KeptSale& sale)
 {
     const QString who = sale.membername.isEmpty() ? sale.cardnumber : sale.membername;
     QString question = u"Supprimer la vente de "_s + sale.amount + u" €"_s +
@@ -204,7 +204,7 @@ QString KeptSales::filename()
     return u"ventes-en-attente.sqlite"_s;
 }
 
-QString KeptSales::pathin(const QString& folder)
+QString KeptSales::pathIn(const QString& folder)
 {
     return QDir(folder).filePath(filename());
 }
@@ -228,7 +228,7 @@ QString KeptSales::confirmCaption(const Counts& counts)
     return parts.join(u", "_s);
 }
 
-QString KeptSales::unnotedquestion(const QString& reason)
+QString KeptSales::unnotedQuestion(const QString& reason)
 {
     return reason +
            u"\n\nSans ce fichier, une réponse perdue de la plateforme ne pourra pas être vérifiée et "
@@ -256,7 +256,7 @@ int KeptSales::renewSeconds()
 
 KeptSales::KeptSales(const QString& path, const Clock& clock, int processingLimitSeconds)
     : m_path(path), m_clock(clock), m_owner(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_limitms(qint64(processingLimitSeconds) * 1000)
+      m_limitMs(qint64(processingLimitSeconds) * 1000)
 {
 }
 
@@ -266,7 +266,7 @@ KeptSales::~KeptSales()
     sqlite3_close(m_db);
 }
 
-QByteArray KeptSales::notremoved() const
+QByteArray KeptSales::notRemoved() const
 {
     if (!m_remover)
         return {};
@@ -297,7 +297,7 @@ bool KeptSales::fail(const QString& action, int code)
 
 // Why the system will not let us write the file or create a file beside it (its journal); 0 when
 // it would.
-int KeptSales::writeerror() const
+int KeptSales::writeError() const
 {
     for (const QString& place : {m_path, QFileInfo(m_path).absolutePath()}) {
         if (::access(QFile::encodeName(place).constData(), W_OK) != 0 && errno != ENOENT)
@@ -314,7 +314,7 @@ QString KeptSales::reason(int code) const
         return SystemError::text(ENOSPC);
     case SQLITE_READONLY:
         // SQLite opened the file for reading only, or cannot write its journal beside it.
-        if (const int refused = writeerror())
+        if (const int refused = writeError())
             return SystemError::text(refused);
         return u"Le fichier ne peut être que lu."_s;
     case SQLITE_BUSY:
@@ -333,7 +333,7 @@ QString KeptSales::reason(int code) const
         // A file that could not be created says "missing" after SQLite's try to read it: the
         // folder tells why.
         if (error == ENOENT) {
-            if (const int refused = writeerror())
+            if (const int refused = writeError())
                 return SystemError::text(refused);
         }
         return SystemError::text(error != 0 ? error : EIO);
@@ -482,7 +482,7 @@ std::optional<qint64> KeptSales::keep(const KeptSale& sale)
                          "request, kept_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, sale.memberid).bind(2, sale.membername).bind(3, sale.cardnumber).bind(4, sale.amount);
         insert.bind(5, sale.seller).bind(6, sale.number).bindblob(7, sale.request);
-        insert.bind(8, isotext(m_clock.now()));
+        insert.bind(8, isoText(m_clock.now()));
         const int code = done(insert.step());
         id = sqlite3_last_insert_rowid(m_db);
         return code;
@@ -493,13 +493,13 @@ std::optional<qint64> KeptSales::keep(const KeptSale& sale)
 }
 
 template <typename Rows>
-std::optional<std::vector<KeptSale>> KeptSales::readall(Rows& rows, const QString& action)
+std::optional<std::vector<KeptSale>> KeptSales::readAll(Rows& rows, const QString& action)
 {
     std::vector<KeptSale> writes;
     const qint64 now = nowms();
     int code;
     while ((code = rows.step()) == SQLITE_ROW)
-        writes.push_back(readsale(rows, now));
+        writes.push_back(readSale(rows, now));
     if (code != SQLITE_DONE) {
         fail(action, code);
         return std::nullopt;
@@ -511,8 +511,8 @@ std::optional<std::vector<KeptSale>> KeptSales::list()
 {
     if (!open())
         return std::nullopt;
-    Statement rows(m_db, select("WHERE kind IN ('kept', 'sale')" + notremoved() + " ORDER BY id"));
-    return readall(rows, u"Les ventes en attente n'ont pas pu être lues : "_s);
+    Statement rows(m_db, select("WHERE kind IN ('kept', 'sale')" + notRemoved() + " ORDER BY id"));
+    return readAll(rows, u"Les ventes en attente n'ont pas pu être lues : "_s);
 }
 
 std::optional<int> KeptSales::count()
@@ -536,7 +536,7 @@ std::optional<KeptSales::Counts> KeptSales::counts()
                    "SELECT sum(kind = 'kept'), sum(kind = 'sale'), sum(kind = 'coupon'), "
                    "sum(kind = 'membercreate'), sum(kind IN ('memberupdate', 'childcreate', 'childupdate')) "
                    "FROM ventes WHERE 1" +
-                       notremoved());
+                       notRemoved());
     const int code = rows.step();
     if (code != SQLITE_ROW) {
         fail(u"Les ventes en attente n'ont pas pu être lues : "_s, code);
@@ -551,9 +551,9 @@ std::optional<std::vector<KeptSale>> KeptSales::pendingFor(const QString& member
     if (!open())
         return std::nullopt;
     Statement rows(
-        m_db, select("WHERE kind IN ('sale', 'coupon') AND memberid = ?" + notremoved() + " ORDER BY id"));
+        m_db, select("WHERE kind IN ('sale', 'coupon') AND memberid = ?" + notRemoved() + " ORDER BY id"));
     rows.bind(1, memberid);
-    return readall(rows, u"Les écritures à confirmer n'ont pas pu être lues : "_s);
+    return readAll(rows, u"Les écritures à confirmer n'ont pas pu être lues : "_s);
 }
 
 std::optional<std::vector<KeptSale>>
@@ -566,9 +566,9 @@ KeptSales::pendingMemberWrites(const QString& memberid, const QString& cardnumbe
                           "AND ((memberid <> '' AND memberid = ?1) "
                           "OR (kind = 'membercreate' AND cardnumber <> '' AND cardnumber = ?2) "
                           "OR (kind = 'membercreate' AND membername <> '' AND membername = ?3))" +
-                          notremoved() + " ORDER BY id"));
+                          notRemoved() + " ORDER BY id"));
     rows.bind(1, memberid).bind(2, cardnumber).bind(3, membername);
-    return readall(rows, u"Les écritures à confirmer n'ont pas pu être lues : "_s);
+    return readAll(rows, u"Les écritures à confirmer n'ont pas pu être lues : "_s);
 }
 
 KeptSales::Claimed KeptSales::find(qint64 id)
@@ -583,7 +583,7 @@ KeptSales::Claimed KeptSales::find(qint64 id)
     const int code = row.step();
     if (code == SQLITE_ROW) {
         found.status = Status::Done;
-        found.sale = readsale(row, nowms());
+        found.sale = readSale(row, nowms());
     } else if (code != SQLITE_DONE) {
         found.status = Status::Failed;
         fail(u"Les écritures à confirmer n'ont pas pu être lues : "_s, code);
@@ -631,7 +631,7 @@ std::optional<qint64> KeptSales::begin(const KeptSale& write)
         if (write.kind == KeptSale::Kind::Coupon) {
             Statement other(m_db,
                             "SELECT 1 FROM ventes WHERE kind = 'coupon' AND coupon_id = ? AND memberid = ?" +
-                                notremoved());
+                                notRemoved());
             other.bind(1, write.couponId).bind(2, write.memberid);
             const int found = other.step();
             if (found == SQLITE_ROW) {
@@ -647,13 +647,13 @@ std::optional<qint64> KeptSales::begin(const KeptSale& write)
                          "events_before, settle_after) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)");
         insert.bind(1, write.memberid).bind(2, write.membername).bind(3, write.cardnumber);
         insert.bind(4, write.amount).bind(5, write.seller).bind(6, write.number).bindblob(7, write.request);
-        insert.bind(8, isotext(m_clock.now())).bind(9, QString::fromLatin1(kindname(write.kind)));
+        insert.bind(8, isoText(m_clock.now())).bind(9, QString::fromLatin1(kindName(write.kind)));
         insert.bind(10, write.couponId).bind(11, m_owner).bind(12, now + qint64(leaseSeconds()) * 1000);
         if (write.before)
             insert.bind(13, keys.join(u'\n'));
         // Should this counter die with it, absence is final once its lease and the platform's
         // processing are over.
-        insert.bind(14, now + qint64(leaseSeconds()) * 1000 + m_limitms);
+        insert.bind(14, now + qint64(leaseSeconds()) * 1000 + m_limitMs);
         const int code = done(insert.step());
         id = sqlite3_last_insert_rowid(m_db);
         return code;
@@ -671,7 +671,7 @@ std::optional<qint64> KeptSales::begin(const KeptSale& write)
 KeptSales::Status KeptSales::await(qint64 id, const QDateTime& settleAfter)
 {
     m_holding.remove(id);
-    return asholder(id, u"L'écriture à confirmer n'a pas pu être notée : "_s, [&] {
+    return asHolder(id, u"L'écriture à confirmer n'a pas pu être notée : "_s, [&] {
         Statement back(m_db, "UPDATE ventes SET may_have_left = 1, lease_owner = '', lease_until = 0, "
                              "settle_after = CASE WHEN ?1 > 0 THEN ?1 ELSE settle_after END "
                              "WHERE id = ?2 AND lease_owner = ?3");
@@ -683,7 +683,7 @@ KeptSales::Status KeptSales::await(qint64 id, const QDateTime& settleAfter)
 
 KeptSales::Status KeptSales::expect(qint64 id, const QDateTime& settleAfter)
 {
-    return asholder(id, u"L'écriture à confirmer n'a pas pu être notée : "_s, [&] {
+    return asHolder(id, u"L'écriture à confirmer n'a pas pu être notée : "_s, [&] {
         Statement note(
             m_db, "UPDATE ventes SET may_have_left = 1, settle_after = ? WHERE id = ? AND lease_owner = ?");
         note.bind(1, settleAfter.toMSecsSinceEpoch()).bind(2, id).bind(3, m_owner);
@@ -694,10 +694,10 @@ KeptSales::Status KeptSales::expect(qint64 id, const QDateTime& settleAfter)
 KeptSales::Status KeptSales::keepSale(qint64 id, const QString& failure)
 {
     m_holding.remove(id);
-    return asholder(id, u"La vente n'a pas pu être mise en attente : "_s, [&] {
+    return asHolder(id, u"La vente n'a pas pu être mise en attente : "_s, [&] {
         Statement back(m_db, "UPDATE ventes SET kind = 'kept', may_have_left = 0, lease_owner = '', "
                              "lease_until = 0, failure = ?, failed_at = ? WHERE id = ? AND lease_owner = ?");
-        back.bind(1, failure).bind(2, failure.isEmpty() ? QString() : isotext(m_clock.now()));
+        back.bind(1, failure).bind(2, failure.isEmpty() ? QString() : isoText(m_clock.now()));
         back.bind(3, id).bind(4, m_owner);
         return done(back.step());
     });
@@ -717,7 +717,7 @@ KeptSales::Claimed KeptSales::claimWrite(qint64 id)
         int code = row.step();
         if (code != SQLITE_ROW)
             return done(code);
-        claimed.sale = readsale(row, now);
+        claimed.sale = readSale(row, now);
         if (claimed.sale.held) {
             claimed.status = Status::Held;
             return SQLITE_OK;
@@ -755,7 +755,7 @@ int KeptSales::take(qint64 id, qint64 now, KeptSale& sale)
     Statement take(m_db, "UPDATE ventes SET settle_after = CASE WHEN lease_owner <> '' "
                          "AND lease_until + ?1 > settle_after THEN lease_until + ?1 ELSE settle_after END, "
                          "lease_owner = ?2, lease_until = ?3, may_have_left = 1 WHERE id = ?4");
-    take.bind(1, m_limitms).bind(2, m_owner).bind(3, now + qint64(leaseSeconds()) * 1000).bind(4, id);
+    take.bind(1, m_limitMs).bind(2, m_owner).bind(3, now + qint64(leaseSeconds()) * 1000).bind(4, id);
     int code = done(take.step());
     if (code != SQLITE_OK)
         return code;
@@ -766,7 +766,7 @@ int KeptSales::take(qint64 id, qint64 now, KeptSale& sale)
     again.bind(1, id);
     code = again.step();
     if (code == SQLITE_ROW)
-        sale = readsale(again, now);
+        sale = readSale(again, now);
     sale.mayhaveleft = mayhaveleft;
     return done(code);
 }
@@ -826,7 +826,7 @@ KeptSales::Claimed KeptSales::claim(const QSet<qint64>& skip, int leaseseconds)
         const int code = oldest.step();
         if (code != SQLITE_ROW)
             return done(code);
-        claimed.sale = readsale(oldest, now);
+        claimed.sale = readSale(oldest, now);
         claimed.status = Status::Done;
         const int taken = take(claimed.sale.id, now, claimed.sale);
         if (taken == SQLITE_OK && leaseseconds > 0 && leaseseconds != leaseSeconds()) {
@@ -847,7 +847,7 @@ KeptSales::Claimed KeptSales::claim(const QSet<qint64>& skip, int leaseseconds)
 }
 
 template <typename Change>
-KeptSales::Status KeptSales::asholder(qint64 id, const QString& action, Change change)
+KeptSales::Status KeptSales::asHolder(qint64 id, const QString& action, Change change)
 {
     if (!open())
         return Status::Failed;
@@ -871,11 +871,11 @@ KeptSales::Status KeptSales::asholder(qint64 id, const QString& action, Change c
     return status;
 }
 
-KeptSales::Status KeptSales::recordbefore(qint64 id, const QSet<QString>& before)
+KeptSales::Status KeptSales::recordBefore(qint64 id, const QSet<QString>& before)
 {
     QStringList keys(before.begin(), before.end());
     keys.sort();
-    return asholder(id, u"La vente en attente n'a pas pu être préparée pour l'envoi : "_s, [&] {
+    return asHolder(id, u"La vente en attente n'a pas pu être préparée pour l'envoi : "_s, [&] {
         Statement note(m_db, "UPDATE ventes SET events_before = ? WHERE id = ? AND lease_owner = ?");
         note.bind(1, keys.join(u'\n')).bind(2, id).bind(3, m_owner);
         return done(note.step());
@@ -885,7 +885,7 @@ KeptSales::Status KeptSales::recordbefore(qint64 id, const QSet<QString>& before
 KeptSales::Status KeptSales::settle(qint64 id)
 {
     m_holding.remove(id);
-    return asholder(id, u"La vente envoyée n'a pas pu être retirée des ventes en attente : "_s, [&] {
+    return asHolder(id, u"La vente envoyée n'a pas pu être retirée des ventes en attente : "_s, [&] {
         Statement erase(m_db, "DELETE FROM ventes WHERE id = ? AND lease_owner = ?");
         erase.bind(1, id).bind(2, m_owner);
         return done(erase.step());
@@ -910,12 +910,12 @@ KeptSales::Status KeptSales::release(qint64 id, const QString& failure, Departur
                                      const QDateTime& settleAfter)
 {
     m_holding.remove(id);
-    return asholder(id, u"L'échec de l'envoi n'a pas pu être noté : "_s, [&] {
+    return asHolder(id, u"L'échec de l'envoi n'a pas pu être noté : "_s, [&] {
         Statement back(m_db, "UPDATE ventes SET failure = ?1, failed_at = ?2, attempts = attempts + 1, "
                              "may_have_left = ?3, lease_owner = '', lease_until = 0, "
                              "settle_after = CASE WHEN ?6 > 0 THEN ?6 ELSE settle_after END "
                              "WHERE id = ?4 AND lease_owner = ?5");
-        back.bind(1, failure).bind(2, isotext(m_clock.now()));
+        back.bind(1, failure).bind(2, isoText(m_clock.now()));
         back.bind(3, qint64(departure == Departure::NotLeft ? 0 : 1)).bind(4, id).bind(5, m_owner);
         back.bind(6, settleAfter.isValid() ? settleAfter.toMSecsSinceEpoch() : qint64(0));
         return done(back.step());

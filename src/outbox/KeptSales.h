@@ -71,7 +71,7 @@ struct KeptSale
 // that says the sale certainly did not leave clears it. A sale claimed with mayhaveleft must be
 // reconciled with the member's events before it is sent again.
 //
-// Every failure is told by errorstring() in French; nothing is thrown.
+// Every failure is told by errorString() in French; nothing is thrown.
 class KeptSales final
 {
 public:
@@ -82,7 +82,7 @@ public:
         Held,   // remove: another counter is sending the sale
         Lost,   // settle, release: this object no longer holds the sale (its lease ran out and
                 // another counter took it)
-        Failed, // the file could not be read or written: errorstring()
+        Failed, // the file could not be read or written: errorString()
     };
 
     enum class Departure
@@ -125,16 +125,16 @@ public:
     };
     static QString confirmCaption(const Counts& counts);
     // Asked when a write cannot be noted before it leaves, with the reason.
-    static QString unnotedquestion(const QString& reason);
+    static QString unnotedQuestion(const QString& reason);
 
     // What the counter shows while sales are kept: "N ventes en attente d'envoi".
-    static QString countcaption(int count);
+    static QString countCaption(int count);
     // Asked before the pharmacist deletes the sale.
-    static QString removequestion(const KeptSale& sale);
+    static QString removeQuestion(const KeptSale& sale);
 
     // The file's name in the work folder, and its path there (folder with or without "/").
     static QString filename();
-    static QString pathin(const QString& folder);
+    static QString pathIn(const QString& folder);
 
     // Nothing is opened yet; every operation opens the file (creating it) when it is not open.
     KeptSales(const QString& path, const Clock& clock, int processingLimitSeconds = processingLimit());
@@ -143,13 +143,13 @@ public:
     KeptSales& operator=(const KeptSales&) = delete;
 
     const QString& path() const { return m_path; }
-    int processinglimitseconds() const { return int(m_limitms / 1000); }
+    int processingLimitSeconds() const { return int(m_limitMs / 1000); }
     const Clock& clock() const { return m_clock; }
     // Who holds a lease taken through this object; unique to it.
     const QString& owner() const { return m_owner; }
 
     bool open();
-    const QString& errorstring() const { return m_error; }
+    const QString& errorString() const { return m_error; }
 
     // Keeps the sale (its id, kept time, failure, attempts and flags are ignored); its new id.
     std::optional<qint64> keep(const KeptSale& sale);
@@ -172,7 +172,7 @@ public:
     // is not noted while the file holds another use of that coupon, from another counter or not
     // known yet: nothing, and busy() says so.
     std::optional<qint64> begin(const KeptSale& write);
-    // The last begin() found the coupon being used: errorstring() tells it.
+    // The last begin() found the coupon being used: errorString() tells it.
     bool busy() const { return m_busy; }
     static QString couponBusyMessage();
     // The holder does not know what became of it: it goes back to the file, not yet known, for
@@ -199,7 +199,7 @@ public:
     Claimed claim(const QSet<qint64>& skip = {}, int leaseseconds = 0);
     // Only the holder records the events before its send, settles or releases. The events are
     // written before the sale is sent, so that whoever takes it after a lost reply can look for it.
-    Status recordbefore(qint64 id, const QSet<QString>& before);
+    Status recordBefore(qint64 id, const QSet<QString>& before);
     Status settle(qint64 id);
     // The holder knows that write recorded: it leaves the file off the caller's thread, so that
     // nothing the pharmacist waits for waits on the disk (see OutboxRemover); this object's reads
@@ -220,22 +220,22 @@ private:
     template <typename Work> bool transact(const QString& action, Work work);
     // A change only the holder of sale `id` makes (`change` runs its statement, whose condition
     // names the owner): Lost when another counter holds the sale now, None when it is gone.
-    template <typename Change> Status asholder(qint64 id, const QString& action, Change change);
+    template <typename Change> Status asHolder(qint64 id, const QString& action, Change change);
     // Every write the statement `rows` selects; a failure is told as `action` followed by the reason.
-    template <typename Rows> std::optional<std::vector<KeptSale>> readall(Rows& rows, const QString& action);
+    template <typename Rows> std::optional<std::vector<KeptSale>> readAll(Rows& rows, const QString& action);
     bool fail(const QString& action, int code);
     QString reason(int code) const;
-    int writeerror() const;
+    int writeError() const;
     qint64 nowms() const;
     // " AND id NOT IN (…)" for the writes being removed by settleLater; empty when none.
-    QByteArray notremoved() const;
+    QByteArray notRemoved() const;
 
     QString m_path;
     const Clock& m_clock;
     // The writes this object holds a lease on, to renew.
     QSet<qint64> m_holding;
     QString m_owner;
-    qint64 m_limitms;
+    qint64 m_limitMs;
     sqlite3* m_db = nullptr;
     QString m_error;
     bool m_busy = false;

@@ -62,8 +62,8 @@ QString client(const KeptSale& sale)
 } // namespace
 
 KeptSalesWindow::KeptSalesWindow(KeptSales& store, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_store(store), m_dialogs(dialogs), m_listeventes(new QTableWidget(this)),
-      m_erreurliste(line(u"erreurliste"_s, this)), m_aucunevente(line(u"aucunevente"_s, this)),
+    : QDialog(parent), m_store(store), m_dialogs(dialogs), m_keptSalesList(new QTableWidget(this)),
+      m_listErrorLabel(line(u"erreurliste"_s, this)), m_noSaleLabel(line(u"aucunevente"_s, this)),
       m_supprimer(button(u"supprimer"_s, u"Supprimer"_s, this)),
       m_fermer(button(u"fermer"_s, u"Fermer"_s, this))
 {
@@ -71,80 +71,80 @@ KeptSalesWindow::KeptSalesWindow(KeptSales& store, Dialogs& dialogs, QWidget* pa
     setWindowTitle(u"Ventes en attente d'envoi"_s);
     resize(720, 300);
 
-    m_listeventes->setObjectName(u"listeventes"_s);
-    m_listeventes->setAccessibleName(u"Ventes en attente d'envoi"_s);
-    m_listeventes->setColumnCount(6);
-    m_listeventes->setHorizontalHeaderLabels(
+    m_keptSalesList->setObjectName(u"listeventes"_s);
+    m_keptSalesList->setAccessibleName(u"Ventes en attente d'envoi"_s);
+    m_keptSalesList->setColumnCount(6);
+    m_keptSalesList->setHorizontalHeaderLabels(
         {u"Client"_s, u"Montant"_s, u"Vendeur"_s, u"N° de vente"_s, u"Gardée le"_s, u"Dernier échec"_s});
-    m_listeventes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listeventes->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listeventes->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listeventes->setWordWrap(false);
-    m_listeventes->verticalHeader()->hide();
+    m_keptSalesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_keptSalesList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_keptSalesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_keptSalesList->setWordWrap(false);
+    m_keptSalesList->verticalHeader()->hide();
     // Every column shows within the window, "Dernier échec" included; a text cut reads whole as
     // its tooltip.
-    new FittedColumns(m_listeventes);
+    new FittedColumns(m_keptSalesList);
     // A list to read: the arrows move in it, Tab leaves it for the buttons.
-    m_listeventes->setTabKeyNavigation(false);
-    m_listeventes->installEventFilter(this);
+    m_keptSalesList->setTabKeyNavigation(false);
+    m_keptSalesList->installEventFilter(this);
 
     m_supprimer->setEnabled(false);
     // Enter on the list closes the window: it must never delete.
     m_fermer->setDefault(true);
     connect(m_supprimer, &QPushButton::clicked, this, &KeptSalesWindow::supprimer);
     connect(m_fermer, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_listeventes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &KeptSalesWindow::selectionchanged);
+    connect(m_keptSalesList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &KeptSalesWindow::selectionChanged);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_supprimer);
     buttons->addStretch();
     buttons->addWidget(m_fermer);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_listeventes, 1);
-    layout->addWidget(m_erreurliste);
-    layout->addWidget(m_aucunevente);
+    layout->addWidget(m_keptSalesList, 1);
+    layout->addWidget(m_listErrorLabel);
+    layout->addWidget(m_noSaleLabel);
     layout->addLayout(buttons);
-    setTabOrder(m_listeventes, m_supprimer);
+    setTabOrder(m_keptSalesList, m_supprimer);
     setTabOrder(m_supprimer, m_fermer);
 }
 
 void KeptSalesWindow::showEvent(QShowEvent* event)
 {
     // It opens on its list, wherever the keyboard was left the last time.
-    m_listeventes->setFocus();
+    m_keptSalesList->setFocus();
     QDialog::showEvent(event);
 }
 
 void KeptSalesWindow::reload()
 {
-    const int row = selectedrow();
+    const int row = selectedRow();
     fill(row >= 0 ? std::optional(m_sales.at(size_t(row)).id) : std::nullopt, row);
 }
 
 void KeptSalesWindow::fill(std::optional<qint64> id, int row)
 {
-    m_listeventes->setRowCount(0);
+    m_keptSalesList->setRowCount(0);
     m_sales.clear();
     const auto sales = m_store.list();
-    say(m_erreurliste, sales ? QString() : m_store.errorstring());
+    say(m_listErrorLabel, sales ? QString() : m_store.errorString());
     if (sales)
         m_sales = *sales;
-    say(m_aucunevente, sales && sales->empty() ? u"Aucune vente en attente d'envoi."_s : QString());
+    say(m_noSaleLabel, sales && sales->empty() ? u"Aucune vente en attente d'envoi."_s : QString());
 
-    m_listeventes->setRowCount(int(m_sales.size()));
+    m_keptSalesList->setRowCount(int(m_sales.size()));
     int selected = -1;
     for (int r = 0; r < int(m_sales.size()); ++r) {
         const KeptSale& sale = m_sales.at(size_t(r));
         if (id && sale.id == *id)
             selected = r;
-        m_listeventes->setItem(r, 0, cell(client(sale)));
+        m_keptSalesList->setItem(r, 0, cell(client(sale)));
         QTableWidgetItem* amount = cell(sale.amount + u" €"_s);
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_listeventes->setItem(r, 1, amount);
-        m_listeventes->setItem(r, 2, cell(sale.seller));
-        m_listeventes->setItem(r, 3, cell(sale.number));
-        m_listeventes->setItem(r, 4, cell(sale.kept.toLocalTime().toString(u"dd/MM/yyyy HH:mm:ss"_s)));
+        m_keptSalesList->setItem(r, 1, amount);
+        m_keptSalesList->setItem(r, 2, cell(sale.seller));
+        m_keptSalesList->setItem(r, 3, cell(sale.number));
+        m_keptSalesList->setItem(r, 4, cell(sale.kept.toLocalTime().toString(u"dd/MM/yyyy HH:mm:ss"_s)));
         // A failure may take several lines: one line in the list, the whole text as the tooltip.
         // A sale sent at the counter whose outcome the platform has not confirmed yet.
         const QString state = sale.held                           ? u"Envoi en cours"_s
@@ -152,29 +152,29 @@ void KeptSalesWindow::fill(std::optional<qint64> id, int row)
                                                                   : sale.failure.simplified();
         QTableWidgetItem* failure = cell(state);
         failure->setToolTip(sale.failure);
-        m_listeventes->setItem(r, 5, failure);
+        m_keptSalesList->setItem(r, 5, failure);
     }
     if (selected < 0 && !m_sales.empty())
         selected = std::clamp(row, 0, int(m_sales.size()) - 1);
     if (selected >= 0)
-        m_listeventes->setCurrentCell(selected, 0);
-    selectionchanged();
+        m_keptSalesList->setCurrentCell(selected, 0);
+    selectionChanged();
 }
 
-int KeptSalesWindow::selectedrow() const
+int KeptSalesWindow::selectedRow() const
 {
-    const QModelIndexList rows = m_listeventes->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_keptSalesList->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void KeptSalesWindow::selectionchanged()
+void KeptSalesWindow::selectionChanged()
 {
-    m_supprimer->setEnabled(selectedrow() >= 0);
+    m_supprimer->setEnabled(selectedRow() >= 0);
 }
 
 bool KeptSalesWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_listeventes && event->type() == QEvent::KeyPress &&
+    if (watched == m_keptSalesList && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         supprimer();
@@ -185,11 +185,11 @@ bool KeptSalesWindow::eventFilter(QObject* watched, QEvent* event)
 
 void KeptSalesWindow::supprimer()
 {
-    const int row = selectedrow();
+    const int row = selectedRow();
     if (row < 0)
         return;
     const KeptSale sale = m_sales.at(size_t(row));
-    if (!m_dialogs.question(KeptSales::removequestion(sale)))
+    if (!m_dialogs.question(KeptSales::removeQuestion(sale)))
         return;
     switch (m_store.remove(sale.id)) {
     case KeptSales::Status::Done:
@@ -203,7 +203,7 @@ void KeptSalesWindow::supprimer()
         break;
     case KeptSales::Status::Failed:
     default:
-        m_dialogs.exception(m_store.errorstring());
+        m_dialogs.exception(m_store.errorString());
         fill(sale.id, row);
         break;
     }

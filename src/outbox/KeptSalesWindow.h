@@ -23,7 +23,7 @@ public:
     // Reads the sales again; the sale selected stays selected while it is there.
     void reload();
 
-    QTableWidget* listeventes() const { return m_listeventes; }
+    QTableWidget* keptSalesList() const { return m_keptSalesList; }
 
 signals:
     // A sale was deleted, or may have been: the number of sales waiting may have changed.
@@ -38,15 +38,15 @@ private:
     // one when there are fewer).
     void fill(std::optional<qint64> id, int row);
     // The row selected, -1 for none.
-    int selectedrow() const;
+    int selectedRow() const;
     void supprimer();
-    void selectionchanged();
+    void selectionChanged();
 
     KeptSales& m_store;
     Dialogs& m_dialogs;
-    QTableWidget* m_listeventes;
-    QLabel* m_erreurliste;
-    QLabel* m_aucunevente;
+    QTableWidget* m_keptSalesList;
+    QLabel* m_listErrorLabel;
+    QLabel* m_noSaleLabel;
     QPushButton* m_supprimer;
     QPushButton* m_fermer;
     // The sales shown, row for row.

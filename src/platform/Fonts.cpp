@@ -28,7 +28,7 @@ QStringList Fonts::families(const QString& face)
     return {first, kfallback};
 }
 
-QString Fonts::winefonts()
+QString Fonts::wineFonts()
 {
     return u"/usr/share/wine/fonts"_s;
 }
@@ -36,7 +36,7 @@ QString Fonts::winefonts()
 void Fonts::install()
 {
     if (!QFontDatabase::hasFamily(u"Tahoma"_s)) {
-        const QDir folder(winefonts());
+        const QDir folder(wineFonts());
         for (const QString& file : {u"tahoma.ttf"_s, u"tahomabd.ttf"_s}) {
             if (folder.exists(file))
                 QFontDatabase::addApplicationFont(folder.filePath(file));

@@ -17,5 +17,5 @@ public:
     // sets the same choices as substitutions for the windows' fonts. After the application object.
     static void install();
     // The folder where Debian's fonts-wine installs its fonts.
-    static QString winefonts();
+    static QString wineFonts();
 };

@@ -13,12 +13,12 @@ namespace {
 
 const QString kellipsis = u"…"_s;
 
-bool looksmarked(const QString& text)
+bool looksMarked(const QString& text)
 {
     return text.contains(u"</"_s) || text.contains(u"<!"_s);
 }
 
-QString decodeentities(const QString& text)
+QString decodeEntities(const QString& text)
 {
     static const QRegularExpression entity(
         u"&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z][a-zA-Z0-9]{1,7});"_s);
@@ -56,7 +56,7 @@ QString decodeentities(const QString& text)
 }
 
 // The words of a page: no markup, one line per block, no blank line.
-QString pagetext(const QString& page)
+QString pageText(const QString& page)
 {
     static const QRegularExpression hidden(
         u"<!--.*?-->|<(style|script)\\b[^>]*>.*?</\\1\\s*>|<!\\[CDATA\\[.*?\\]\\]>"_s,
@@ -70,7 +70,7 @@ QString pagetext(const QString& page)
     text.remove(hidden);
     text.replace(breaks, u"\n"_s);
     text.remove(tag);
-    text = decodeentities(text);
+    text = decodeEntities(text);
     QStringList lines;
     for (QString line : text.split(QRegularExpression(u"\\r\\n|\\r|\\n"_s))) {
         line.replace(blanks, u" "_s);
@@ -82,7 +82,7 @@ QString pagetext(const QString& page)
 }
 
 // A word longer than maxword characters is cut there.
-QString shortwords(const QString& line)
+QString shortWords(const QString& line)
 {
     static const QRegularExpression longword(u"\\S{%1,}"_s.arg(maxword + 1));
     if (!line.contains(longword))
@@ -100,8 +100,8 @@ QString shortwords(const QString& line)
 
 QString bounded(const QString& text)
 {
-    const bool marked = looksmarked(text);
-    const QString plain = marked ? pagetext(text) : text;
+    const bool marked = looksMarked(text);
+    const QString plain = marked ? pageText(text) : text;
     static const QRegularExpression linebreak(u"\\r\\n|\\r|\\n"_s);
     QStringList lines = plain.split(linebreak);
     bool changed = marked;
@@ -111,7 +111,7 @@ QString bounded(const QString& text)
         cut = true;
     }
     for (QString& line : lines) {
-        const QString shortened = shortwords(line);
+        const QString shortened = shortWords(line);
         changed = changed || shortened.size() != line.size();
         line = shortened;
     }

@@ -38,9 +38,9 @@ public:
     virtual ~Shell() = default;
 
     // Opens the address in the default browser.
-    virtual void openurl(const QUrl& url) = 0;
+    virtual void openUrl(const QUrl& url) = 0;
     // Starts the program file with its arguments, detached; its outcome is not examined.
-    virtual void startinstaller(const QString& program, const QString& arguments) = 0;
+    virtual void startInstaller(const QString& program, const QString& arguments) = 0;
     // Asks the system to run the package's own update installer as an administrator, with these
     // arguments (texts only, never a file of ours), and waits for it while the windows keep
     // painting; each line it writes on its output is handed to `line` as it comes.

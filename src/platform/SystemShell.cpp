@@ -23,17 +23,17 @@ SystemShell::SystemShell(QString installer, QStringList path)
 {
 }
 
-QString SystemShell::defaultinstaller()
+QString SystemShell::defaultInstaller()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../libexec/quilba/quilba-update"_s);
 }
 
-void SystemShell::openurl(const QUrl& url)
+void SystemShell::openUrl(const QUrl& url)
 {
     QDesktopServices::openUrl(url);
 }
 
-void SystemShell::startinstaller(const QString& program, const QString& arguments)
+void SystemShell::startInstaller(const QString& program, const QString& arguments)
 {
 #ifdef Q_OS_WIN
     QProcess process;

@@ -10,16 +10,16 @@ class SystemShell final : public Shell
 public:
     // installer: the package's update installer; path: the folders where pkexec is looked for
     // (the system's search path when empty).
-    explicit SystemShell(QString installer = defaultinstaller(), QStringList path = {});
+    explicit SystemShell(QString installer = defaultInstaller(), QStringList path = {});
 
-    void openurl(const QUrl& url) override;
-    void startinstaller(const QString& program, const QString& arguments) override;
+    void openUrl(const QUrl& url) override;
+    void startInstaller(const QString& program, const QString& arguments) override;
     UpdateRun installupdate(const QStringList& arguments,
                             const std::function<void(const QByteArray& line)>& line) override;
 
     // Where the package puts the installer, beside the program: <prefix>/bin/quilba,
     // <prefix>/libexec/quilba/quilba-update.
-    static QString defaultinstaller();
+    static QString defaultInstaller();
 
 private:
     QString m_installer;

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString withslash(const QString& folder)
+QString withSlash(const QString& folder)
 {
     QString path = QDir::fromNativeSeparators(folder);
     if (!path.endsWith(u'/'))
@@ -50,24 +50,24 @@ WorkFolder::Location WorkFolder::locate()
 {
     const QString exedir =
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    return locate(qEnvironmentVariable("QUILBA_WORKDIR"), commonbase(), exedir);
+    return locate(qEnvironmentVariable("QUILBA_WORKDIR"), commonBase(), exedir);
 }
 
-WorkFolder::Location WorkFolder::locate(const QString& workdir, const QString& commonbase,
+WorkFolder::Location WorkFolder::locate(const QString& workdir, const QString& commonBase,
                                         const QString& exedir)
 {
     if (!workdir.isEmpty()) {
-        const QString path = withslash(workdir);
+        const QString path = withSlash(workdir);
         return {path, ensure(path)};
     }
-    if (!commonbase.isEmpty() && QFileInfo(commonbase).isDir()) {
-        const QString path = withslash(commonbase) + QStringLiteral("Quilba/");
+    if (!commonBase.isEmpty() && QFileInfo(commonBase).isDir()) {
+        const QString path = withSlash(commonBase) + QStringLiteral("Quilba/");
         return {path, ensure(path)};
     }
-    return {withslash(exedir), true};
+    return {withSlash(exedir), true};
 }
 
-QString WorkFolder::commonbase()
+QString WorkFolder::commonBase()
 {
 #if defined(Q_OS_WIN)
     QString base = qEnvironmentVariable("ProgramData");

@@ -20,8 +20,8 @@ public:
     static Location locate();
     // The rule itself: workdir is the override (empty: none), commonbase the all-users folder of
     // the system (empty: none), exedir the folder of the executable.
-    static Location locate(const QString& workdir, const QString& commonbase, const QString& exedir);
+    static Location locate(const QString& workdir, const QString& commonBase, const QString& exedir);
 
     // The all-users application data folder of the system; empty where there is none.
-    static QString commonbase();
+    static QString commonBase();
 };

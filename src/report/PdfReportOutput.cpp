@@ -9,7 +9,7 @@
 
 PdfReportOutput::PdfReportOutput(QString folder) : m_folder(std::move(folder)) {}
 
-QString PdfReportOutput::environmentfolder()
+QString PdfReportOutput::environmentFolder()
 {
     return qEnvironmentVariable("QUILBA_PRINT_DIR");
 }
@@ -41,6 +41,6 @@ bool PdfReportOutput::print(const ReportLayout& layout)
         file.remove();
         return false;
     }
-    m_lastfile = file.fileName();
+    m_lastFile = file.fileName();
     return true;
 }

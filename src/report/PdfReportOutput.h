@@ -12,15 +12,15 @@ public:
     explicit PdfReportOutput(QString folder);
 
     // The folder named by QUILBA_PRINT_DIR; empty when it is not set.
-    static QString environmentfolder();
+    static QString environmentFolder();
 
     bool print(const ReportLayout& layout) override;
 
     const QString& folder() const { return m_folder; }
     // The file of the last document written; empty before the first.
-    const QString& lastfile() const { return m_lastfile; }
+    const QString& lastFile() const { return m_lastFile; }
 
 private:
     QString m_folder;
-    QString m_lastfile;
+    QString m_lastFile;
 };

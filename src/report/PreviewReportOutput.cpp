@@ -19,7 +19,7 @@ bool PreviewReportOutput::print(const ReportLayout& layout)
     // A new printer on the default printer: nothing of an earlier preview is kept.
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(layout.title());
-    printer.setPageLayout(layout.pagelayout());
+    printer.setPageLayout(layout.pageLayout());
 
     {
         QPrintPreviewDialog preview(&printer, m_parent);

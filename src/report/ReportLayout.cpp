@@ -11,7 +11,7 @@
 
 // The layouts and their artwork are compiled into the core library; naming the resource here
 // keeps the linker from dropping it.
-static void initresources()
+static void initResources()
 {
     Q_INIT_RESOURCE(report);
 }
@@ -29,7 +29,7 @@ struct LayoutFault
     throw LayoutFault{where.isEmpty() ? what : where + QStringLiteral(" : ") + what};
 }
 
-void checkkeys(const QJsonObject& object, std::initializer_list<const char16_t*> allowed,
+void checkKeys(const QJsonObject& object, std::initializer_list<const char16_t*> allowed,
                const QString& where)
 {
     const auto keys = object.keys();
@@ -75,9 +75,9 @@ QString string(const QJsonObject& object, const QString& key, const QString& whe
 
 // A font read over the one it inherits: the page's font for objects, the engine's for the page.
 // "size" is in points; "height" is the character height in pixels of 1/96 inch.
-ReportObject::Font readfont(const QJsonObject& object, ReportObject::Font font, const QString& where)
+ReportObject::Font readFont(const QJsonObject& object, ReportObject::Font font, const QString& where)
 {
-    checkkeys(object, {u"face", u"size", u"height", u"bold", u"color"}, where);
+    checkKeys(object, {u"face", u"size", u"height", u"bold", u"color"}, where);
     if (object.contains(u"face"))
         font.face = string(object, QStringLiteral("face"), where);
     if (object.contains(u"size") && object.contains(u"height"))
@@ -98,7 +98,7 @@ ReportObject::Font readfont(const QJsonObject& object, ReportObject::Font font, 
     return font;
 }
 
-Qt::Alignment readalignment(const QJsonObject& object, const QString& where)
+Qt::Alignment readAlignment(const QJsonObject& object, const QString& where)
 {
     Qt::Alignment alignment;
     const QString horizontal =
@@ -126,7 +126,7 @@ Qt::Alignment readalignment(const QJsonObject& object, const QString& where)
     return alignment;
 }
 
-ReportObject readobject(const QJsonObject& object, const ReportObject::Font& pagefont, int index)
+ReportObject readObject(const QJsonObject& object, const ReportObject::Font& pagefont, int index)
 {
     QString where = QStringLiteral("objet %1").arg(index + 1);
     ReportObject result;
@@ -134,7 +134,7 @@ ReportObject readobject(const QJsonObject& object, const ReportObject::Font& pag
     if (result.name.isEmpty())
         fail(where, QStringLiteral("nom vide"));
     where = result.name;
-    checkkeys(object,
+    checkKeys(object,
               {u"name", u"kind", u"left", u"top", u"width", u"height", u"font", u"align", u"valign", u"frame",
                u"wrap", u"clip", u"lines", u"picture", u"checked"},
               where);
@@ -154,8 +154,8 @@ ReportObject readobject(const QJsonObject& object, const ReportObject::Font& pag
         fail(where, QStringLiteral("taille nulle"));
     if (object.contains(u"font") && !object.value(u"font").isObject())
         fail(where, QStringLiteral("objet attendu pour \"font\""));
-    result.font = readfont(object.value(u"font").toObject(), pagefont, where);
-    result.alignment = readalignment(object, where);
+    result.font = readFont(object.value(u"font").toObject(), pagefont, where);
+    result.alignment = readAlignment(object, where);
     result.frame = flag(object, QStringLiteral("frame"), false, where);
     result.wrap = flag(object, QStringLiteral("wrap"), true, where);
     result.clip = flag(object, QStringLiteral("clip"), true, where);
@@ -191,21 +191,21 @@ std::optional<ReportLayout> ReportLayout::fromjson(const QByteArray& json, QStri
         if (!document.isObject())
             fail({}, QStringLiteral("objet attendu"));
         const QJsonObject root = document.object();
-        checkkeys(root, {u"name", u"title", u"page", u"font", u"objects"}, {});
+        checkKeys(root, {u"name", u"title", u"page", u"font", u"objects"}, {});
         ReportLayout layout;
         layout.m_name = string(root, QStringLiteral("name"), {});
         layout.m_title = root.contains(u"title") ? string(root, QStringLiteral("title"), {}) : layout.m_name;
         if (root.contains(u"page")) {
             const QString where = QStringLiteral("page");
             const QJsonObject page = root.value(u"page").toObject();
-            checkkeys(page, {u"width", u"height", u"margins"}, where);
-            layout.m_pagesize = QSizeF(number(page, QStringLiteral("width"), where),
+            checkKeys(page, {u"width", u"height", u"margins"}, where);
+            layout.m_pageSize = QSizeF(number(page, QStringLiteral("width"), where),
                                        number(page, QStringLiteral("height"), where));
-            if (layout.m_pagesize.isEmpty())
+            if (layout.m_pageSize.isEmpty())
                 fail(where, QStringLiteral("taille nulle"));
             if (page.contains(u"margins")) {
                 const QJsonObject margins = page.value(u"margins").toObject();
-                checkkeys(margins, {u"left", u"top", u"right", u"bottom"}, where);
+                checkKeys(margins, {u"left", u"top", u"right", u"bottom"}, where);
                 layout.m_margins = QMarginsF(number(margins, QStringLiteral("left"), 0.0, where),
                                              number(margins, QStringLiteral("top"), 0.0, where),
                                              number(margins, QStringLiteral("right"), 0.0, where),
@@ -214,13 +214,13 @@ std::optional<ReportLayout> ReportLayout::fromjson(const QByteArray& json, QStri
         }
         ReportObject::Font engine;
         engine.face = QStringLiteral("Arial");
-        layout.m_font = readfont(root.value(u"font").toObject(), engine, QStringLiteral("police de la page"));
+        layout.m_font = readFont(root.value(u"font").toObject(), engine, QStringLiteral("police de la page"));
         const QJsonArray objects = root.value(u"objects").toArray();
         QSet<QString> names;
         for (int i = 0; i < objects.size(); ++i) {
             if (!objects.at(i).isObject())
                 fail(QStringLiteral("objet %1").arg(i + 1), QStringLiteral("objet attendu"));
-            ReportObject object = readobject(objects.at(i).toObject(), layout.m_font, i);
+            ReportObject object = readObject(objects.at(i).toObject(), layout.m_font, i);
             if (names.contains(object.name))
                 fail(object.name, QStringLiteral("nom en double"));
             names.insert(object.name);
@@ -234,9 +234,9 @@ std::optional<ReportLayout> ReportLayout::fromjson(const QByteArray& json, QStri
     }
 }
 
-ReportLayout ReportLayout::fromresource(const QString& name)
+ReportLayout ReportLayout::fromResource(const QString& name)
 {
-    initresources();
+    initResources();
     QFile file(QStringLiteral(":/layouts/") + name + QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly))
         throw QuilbaError(QStringLiteral("Modèle d'impression introuvable : ") + name);
@@ -247,11 +247,11 @@ ReportLayout ReportLayout::fromresource(const QString& name)
     return *std::move(layout);
 }
 
-QPageLayout ReportLayout::pagelayout() const
+QPageLayout ReportLayout::pageLayout() const
 {
     // A page size is given upright; a landscape page turns it.
-    const bool landscape = m_pagesize.width() > m_pagesize.height();
-    const QPageSize size(landscape ? m_pagesize.transposed() : m_pagesize, QPageSize::Millimeter);
+    const bool landscape = m_pageSize.width() > m_pageSize.height();
+    const QPageSize size(landscape ? m_pageSize.transposed() : m_pageSize, QPageSize::Millimeter);
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, m_margins,
                        QPageLayout::Millimeter);
 }
@@ -271,7 +271,7 @@ QString ReportLayout::text(const QString& name) const
     return found && found->kind == ReportObject::Kind::Text ? found->text : QString();
 }
 
-bool ReportLayout::settext(const QString& name, const QString& text)
+bool ReportLayout::setText(const QString& name, const QString& text)
 {
     ReportObject* found = find(name, ReportObject::Kind::Text);
     if (found)
@@ -279,7 +279,7 @@ bool ReportLayout::settext(const QString& name, const QString& text)
     return found;
 }
 
-bool ReportLayout::setchecked(const QString& name, bool checked)
+bool ReportLayout::setChecked(const QString& name, bool checked)
 {
     ReportObject* found = find(name, ReportObject::Kind::CheckBox);
     if (found)

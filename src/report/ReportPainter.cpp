@@ -35,7 +35,7 @@ QRectF units(const QRectF& mm)
 
 // The device turns font sizes into pixels at its own resolution; the size is given so that the
 // painter's scale brings it back to the size asked for.
-QFont fontof(const ReportObject::Font& font, double pointsize, const QPaintDevice& device)
+QFont fontOf(const ReportObject::Font& font, double pointsize, const QPaintDevice& device)
 {
     QFont result;
     result.setFamilies(Fonts::families(font.face));
@@ -58,7 +58,7 @@ QRectF millimetres(const QRectF& box)
 
 // Blank lines at the end of a text put no ink on the page; under a text that starts at the top of
 // its box they neither move it nor need room.
-QString withouttrailingblanklines(const QString& text)
+QString withoutTrailingBlankLines(const QString& text)
 {
     QStringList lines = text.split(u'\n');
     while (lines.size() > 1 && lines.constLast().trimmed().isEmpty())
@@ -70,7 +70,7 @@ QString withouttrailingblanklines(const QString& text)
 constexpr double smallestscale = 0.6;
 constexpr double sizestep = 0.25;
 
-void drawframe(QPainter& painter, const QRectF& box)
+void drawFrame(QPainter& painter, const QRectF& box)
 {
     const double width = units(framewidth);
     QPen pen(Qt::black, width);
@@ -80,7 +80,7 @@ void drawframe(QPainter& painter, const QRectF& box)
     painter.drawRect(box.adjusted(width / 2, width / 2, -width / 2, -width / 2));
 }
 
-ReportPainter::PlacedText drawtext(QPainter& painter, const ReportObject& object, const QRectF& box)
+ReportPainter::PlacedText drawText(QPainter& painter, const ReportObject& object, const QRectF& box)
 {
     ReportPainter::PlacedText placed{object.name, millimetres(box), {}, object.font.pointsize};
     if (object.text.isEmpty())
@@ -92,11 +92,11 @@ ReportPainter::PlacedText drawtext(QPainter& painter, const ReportObject& object
         flags |= Qt::TextWordWrap;
     const QRectF inner = box.adjusted(units(gapx), units(gapy), -units(gapx), -units(gapy));
     const QString text =
-        object.alignment & Qt::AlignTop ? withouttrailingblanklines(object.text) : object.text;
+        object.alignment & Qt::AlignTop ? withoutTrailingBlankLines(object.text) : object.text;
     const double smallest = object.font.pointsize * smallestscale;
     double size = object.font.pointsize;
     for (;;) {
-        painter.setFont(fontof(object.font, size, *painter.device()));
+        painter.setFont(fontOf(object.font, size, *painter.device()));
         if (box.contains(painter.boundingRect(inner, flags, text)) || size <= smallest)
             break;
         size = std::max(size - sizestep, smallest);
@@ -117,7 +117,7 @@ QRectF fitted(const QSizeF& size, const QRectF& box)
     return QRectF(box.topLeft(), size * factor);
 }
 
-void drawpicture(QPainter& painter, const ReportObject& object, const QRectF& box)
+void drawPicture(QPainter& painter, const ReportObject& object, const QRectF& box)
 {
     if (object.picture.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer renderer(object.picture);
@@ -132,7 +132,7 @@ void drawpicture(QPainter& painter, const ReportObject& object, const QRectF& bo
         painter.drawImage(fitted(image.size(), box), image);
 }
 
-void drawcheckbox(QPainter& painter, const ReportObject& object, const QRectF& box)
+void drawCheckBox(QPainter& painter, const ReportObject& object, const QRectF& box)
 {
     if (!object.checked)
         return;
@@ -153,7 +153,7 @@ void drawcheckbox(QPainter& painter, const ReportObject& object, const QRectF& b
 
 bool ReportPainter::paint(const ReportLayout& layout, QPagedPaintDevice& device, QList<PlacedText>* placed)
 {
-    device.setPageLayout(layout.pagelayout());
+    device.setPageLayout(layout.pageLayout());
     QPainter painter(&device);
     if (!painter.isActive())
         return false;
@@ -166,8 +166,8 @@ bool ReportPainter::paint(const ReportLayout& layout, QPagedPaintDevice& device,
 QImage ReportPainter::render(const ReportLayout& layout, int dpi)
 {
     const double perMillimetre = dpi / millimetresperinch;
-    QImage image(qRound(layout.pagesize().width() * perMillimetre),
-                 qRound(layout.pagesize().height() * perMillimetre), QImage::Format_RGB32);
+    QImage image(qRound(layout.pageSize().width() * perMillimetre),
+                 qRound(layout.pageSize().height() * perMillimetre), QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(perMillimetre * 1000.0));
     image.setDotsPerMeterY(qRound(perMillimetre * 1000.0));
     image.fill(Qt::white);
@@ -195,17 +195,17 @@ QList<ReportPainter::PlacedText> ReportPainter::draw(QPainter& painter, const Re
             painter.setClipRect(box, Qt::IntersectClip);
         switch (object.kind) {
         case ReportObject::Kind::Text:
-            placed.append(drawtext(painter, object, box));
+            placed.append(drawText(painter, object, box));
             break;
         case ReportObject::Kind::Picture:
-            drawpicture(painter, object, box);
+            drawPicture(painter, object, box);
             break;
         case ReportObject::Kind::CheckBox:
-            drawcheckbox(painter, object, box);
+            drawCheckBox(painter, object, box);
             break;
         }
         if (object.frame)
-            drawframe(painter, box);
+            drawFrame(painter, box);
         painter.restore();
     }
     painter.restore();

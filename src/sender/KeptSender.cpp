@@ -28,38 +28,38 @@ struct KeptSender::Events
 
 KeptSender::KeptSender(KeptSales& store, CounterClient& client) : m_store(store), m_client(client) {}
 
-QString KeptSender::unreachablemessage(const HttpReply& reply)
+QString KeptSender::unreachableMessage(const HttpReply& reply)
 {
-    if (isaccessdenied(reply.status))
+    if (isAccessDenied(reply.status))
         return u"Accès refusé par la plateforme (HTTP %1) : vérifiez les paramètres de connexion."_s.arg(
             reply.status);
     return u"Plateforme injoignable : "_s + reply.failure;
 }
 
-QString KeptSender::memberfailuremessage(const QString& reason)
+QString KeptSender::memberFailureMessage(const QString& reason)
 {
     return u"Le client n'a pas pu être relu avant l'envoi : "_s + reason;
 }
 
-QString KeptSender::noeventsmessage()
+QString KeptSender::noEventsMessage()
 {
     return u"La plateforme n'a pas donné l'historique du client : la vente n'est pas envoyée, pour ne "
            "pas risquer de la compter deux fois."_s;
 }
 
-QString KeptSender::unconfirmedmessage()
+QString KeptSender::unconfirmedMessage()
 {
     return u"La plateforme n'a pas confirmé la vente : elle sera cherchée dans l'historique du client "
            "avant tout nouvel envoi."_s;
 }
 
-QString KeptSender::notrecordedmessage()
+QString KeptSender::notRecordedMessage()
 {
     return u"La plateforme n'a pas confirmé la vente et ne l'a pas enregistrée : elle sera envoyée à "
            "nouveau."_s;
 }
 
-QString KeptSender::refusedmessage(const QString& reason)
+QString KeptSender::refusedMessage(const QString& reason)
 {
     return u"Vente refusée par la plateforme : "_s + reason;
 }
@@ -74,7 +74,7 @@ KeptSender::Round KeptSender::run(const QString& idpharma)
         if (claimed.status == KeptSales::Status::None)
             break;
         if (claimed.status != KeptSales::Status::Done) {
-            round.failure = m_store.errorstring();
+            round.failure = m_store.errorString();
             break;
         }
         tried.insert(claimed.sale.id);
@@ -88,30 +88,30 @@ KeptSender::Round KeptSender::run(const QString& idpharma)
     return round;
 }
 
-KeptSender::Events KeptSender::readevents(const KeptSale& sale)
+KeptSender::Events KeptSender::readEvents(const KeptSale& sale)
 {
     Events events;
     events.asked = m_store.clock().now();
-    const HttpReply reply = m_client.postform(Lookup::requestline(u"ID="_s + sale.memberid, m_idpharma));
+    const HttpReply reply = m_client.postform(Lookup::requestLine(u"ID="_s + sale.memberid, m_idpharma));
     if (!reply.ok) {
         // The platform is away or unwell: the other sales would fare no better.
-        events.failure = reply.sent && !isaccessdenied(reply.status)
-                             ? memberfailuremessage(Lookup::failuremessages(reply).value(0))
-                             : unreachablemessage(reply);
+        events.failure = reply.sent && !isAccessDenied(reply.status)
+                             ? memberFailureMessage(Lookup::failureMessages(reply).value(0))
+                             : unreachableMessage(reply);
         events.stop = true;
         return events;
     }
-    const Lookup::Reply read = Lookup::readreply(ReplyBuffer::normalised(reply.body));
+    const Lookup::Reply read = Lookup::readReply(ReplyBuffer::normalised(reply.body));
     if (read.kind != Lookup::Reply::Kind::Member) {
-        events.failure = memberfailuremessage(
+        events.failure = memberFailureMessage(
             read.message.isEmpty() ? u"la plateforme n'a pas renvoyé ce client."_s : read.message);
         return events;
     }
     const JsonValue* event = read.member.find("event");
     events.value = event ? std::optional<JsonValue>(*event) : std::nullopt;
-    events.keys = Reconciliation::eventkeys(events.value);
+    events.keys = Reconciliation::eventKeys(events.value);
     if (!events.keys) {
-        events.failure = noeventsmessage();
+        events.failure = noEventsMessage();
         return events;
     }
     events.read = true;
@@ -125,7 +125,7 @@ KeptSender::Step KeptSender::release(const KeptSale& sale, const QString& failur
         sale.id, failure, mayhaveleft ? KeptSales::Departure::MayHaveLeft : KeptSales::Departure::NotLeft,
         sale.settleAfter);
     if (status == KeptSales::Status::Failed) {
-        round.failure = m_store.errorstring();
+        round.failure = m_store.errorString();
         return Step::Stopped;
     }
     ++round.failed;
@@ -136,7 +136,7 @@ KeptSender::Step KeptSender::settle(const KeptSale& sale, Round& round)
 {
     const KeptSales::Status status = m_store.settle(sale.id);
     if (status == KeptSales::Status::Failed) {
-        round.failure = m_store.errorstring();
+        round.failure = m_store.errorString();
         return Step::Stopped;
     }
     // Lost: another counter took the sale after this lease ran out; it finds the sale among the
@@ -145,7 +145,7 @@ KeptSender::Step KeptSender::settle(const KeptSale& sale, Round& round)
     return Step::Settled;
 }
 
-KeptSender::Step KeptSender::settlewrite(const KeptSale& write, const Events& now, Round& round)
+KeptSender::Step KeptSender::settleWrite(const KeptSale& write, const Events& now, Round& round)
 {
     Settlement settlement(m_store, m_store.clock(),
                           [this](const QString& text) { return m_client.httpput(text); });
@@ -170,17 +170,17 @@ KeptSender::Step KeptSender::settlewrite(const KeptSale& write, const Events& no
     return Step::Failed;
 }
 
-KeptSender::Step KeptSender::settlemember(const KeptSale& write, Round& round)
+KeptSender::Step KeptSender::settleMember(const KeptSale& write, Round& round)
 {
     const QDateTime asked = m_store.clock().now();
-    const HttpReply reply = m_client.postform(MemberWrites::lookupline(write, m_idpharma));
+    const HttpReply reply = m_client.postform(MemberWrites::lookupLine(write, m_idpharma));
     const MemberWrites::Judged judged =
-        MemberWrites::judge(write, MemberWrites::readrecord(write, reply, asked));
+        MemberWrites::judge(write, MemberWrites::readRecord(write, reply, asked));
     const KeptSales::Status status = judged.state == WriteResult::State::NotYetKnown
                                          ? m_store.await(write.id, QDateTime())
                                          : m_store.settle(write.id);
     if (status == KeptSales::Status::Failed) {
-        round.failure = m_store.errorstring();
+        round.failure = m_store.errorString();
         return Step::Stopped;
     }
     if (judged.state != WriteResult::State::NotYetKnown) {
@@ -188,21 +188,21 @@ KeptSender::Step KeptSender::settlemember(const KeptSale& write, Round& round)
         return Step::Settled;
     }
     // The platform is away: the other writes would fare no better.
-    return !reply.sent || isaccessdenied(reply.status) ? Step::Stopped : Step::Failed;
+    return !reply.sent || isAccessDenied(reply.status) ? Step::Stopped : Step::Failed;
 }
 
 KeptSender::Step KeptSender::send(const KeptSale& sale, Round& round)
 {
     // Never sent again: its member's record settles it.
-    if (MemberWrites::ismember(sale.kind))
-        return settlemember(sale, round);
-    const Events now = readevents(sale);
+    if (MemberWrites::isMember(sale.kind))
+        return settleMember(sale, round);
+    const Events now = readEvents(sale);
     if (!now.read)
         return release(sale, now.failure, sale.mayhaveleft, now.stop ? Step::Stopped : Step::Failed, round);
 
     // A sale or coupon use of the counter is never sent from here: its record settles it.
     if (sale.kind != KeptSale::Kind::Kept)
-        return settlewrite(sale, now, round);
+        return settleWrite(sale, now, round);
 
     // An earlier send may have landed: its sale is among the events that came after it. While the
     // platform may still be processing that send, its absence proves nothing: it waits.
@@ -211,7 +211,7 @@ KeptSender::Step KeptSender::send(const KeptSale& sale, Round& round)
         case WriteResult::State::Recorded:
             return settle(sale, round);
         case WriteResult::State::NotYetKnown:
-            return release(sale, unconfirmedmessage(), true, Step::Failed, round);
+            return release(sale, unconfirmedMessage(), true, Step::Failed, round);
         case WriteResult::State::NotRecorded:
         case WriteResult::State::Refused:
             break;
@@ -220,9 +220,9 @@ KeptSender::Step KeptSender::send(const KeptSale& sale, Round& round)
 
     // Written before the request leaves: whoever takes the sale after a lost reply looks for it
     // among the events that are not these.
-    const KeptSales::Status recorded = m_store.recordbefore(sale.id, *now.keys);
+    const KeptSales::Status recorded = m_store.recordBefore(sale.id, *now.keys);
     if (recorded != KeptSales::Status::Done) {
-        round.failure = m_store.errorstring();
+        round.failure = m_store.errorString();
         return Step::Stopped;
     }
 
@@ -232,10 +232,10 @@ KeptSender::Step KeptSender::send(const KeptSale& sale, Round& round)
     case WriteResult::State::Recorded:
         return settle(sale, round);
     case WriteResult::State::Refused:
-        return release(sale, refusedmessage(result.refusal.isEmpty() ? result.code : result.refusal), false,
+        return release(sale, refusedMessage(result.refusal.isEmpty() ? result.code : result.refusal), false,
                        Step::Failed, round);
     case WriteResult::State::NotRecorded:
-        return release(sale, unreachablemessage(reply), false, Step::Stopped, round);
+        return release(sale, unreachableMessage(reply), false, Step::Stopped, round);
     case WriteResult::State::NotYetKnown:
         break;
     }
@@ -246,18 +246,18 @@ KeptSender::Step KeptSender::send(const KeptSale& sale, Round& round)
     sent.before = now.keys;
     sent.settleAfter = result.processingOver
                            ? m_store.clock().now()
-                           : m_store.clock().now().addSecs(m_store.processinglimitseconds());
-    const Events after = readevents(sale);
+                           : m_store.clock().now().addSecs(m_store.processingLimitSeconds());
+    const Events after = readEvents(sale);
     if (!after.read)
-        return release(sent, unconfirmedmessage(), true, after.stop ? Step::Stopped : Step::Failed, round);
+        return release(sent, unconfirmedMessage(), true, after.stop ? Step::Stopped : Step::Failed, round);
     switch (Settlement::judge(sent, after.value, after.asked)) {
     case WriteResult::State::Recorded:
         return settle(sale, round);
     case WriteResult::State::NotRecorded:
     case WriteResult::State::Refused:
-        return release(sale, notrecordedmessage(), false, Step::Failed, round);
+        return release(sale, notRecordedMessage(), false, Step::Failed, round);
     case WriteResult::State::NotYetKnown:
         break;
     }
-    return release(sent, unconfirmedmessage(), true, Step::Failed, round);
+    return release(sent, unconfirmedMessage(), true, Step::Failed, round);
 }

@@ -39,12 +39,12 @@ public:
     Round run(const QString& idpharma);
 
     // The texts kept with a sale, in the list's "last failure" column.
-    static QString unreachablemessage(const HttpReply& reply);
-    static QString memberfailuremessage(const QString& reason);
-    static QString noeventsmessage();
-    static QString unconfirmedmessage();
-    static QString notrecordedmessage();
-    static QString refusedmessage(const QString& reason);
+    static QString unreachableMessage(const HttpReply& reply);
+    static QString memberFailureMessage(const QString& reason);
+    static QString noEventsMessage();
+    static QString unconfirmedMessage();
+    static QString notRecordedMessage();
+    static QString refusedMessage(const QString& reason);
 
 private:
     enum class Step
@@ -58,13 +58,13 @@ private:
     // The member's events as the platform holds them now; when they could not be read, why
     // (`failure`) and whether the round ends for it (`stop`).
     struct Events;
-    Events readevents(const KeptSale& sale);
+    Events readEvents(const KeptSale& sale);
     Step release(const KeptSale& sale, const QString& failure, bool mayhaveleft, Step step, Round& round);
     Step settle(const KeptSale& sale, Round& round);
     // A sale or coupon use of the counter, settled by the member's events.
-    Step settlewrite(const KeptSale& write, const Events& now, Round& round);
+    Step settleWrite(const KeptSale& write, const Events& now, Round& round);
     // A member write of the enrolment form, settled by the record of its member.
-    Step settlemember(const KeptSale& write, Round& round);
+    Step settleMember(const KeptSale& write, Round& round);
 
     KeptSales& m_store;
     CounterClient& m_client;

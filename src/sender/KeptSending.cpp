@@ -20,7 +20,7 @@ struct KeptSending::Worker
           interval(interval)
     {
         // The sender's requests leave on a connection made in a few seconds or not at all.
-        client.client().setconnecttimeout(5000);
+        client.client().setConnectTimeout(5000);
     }
 
     QString url() const
@@ -47,8 +47,8 @@ struct KeptSending::Worker
             }
             if (stopping.load() || now.url.isEmpty())
                 break;
-            client.client().setcustomheaders(now.headers);
-            client.client().setproxy(now.proxy);
+            client.client().setCustomHeaders(now.headers);
+            client.client().setProxy(now.proxy);
             sender.run(now.idpharma);
             // Every round: another counter may have sent what this one counts.
             if (owner) {
@@ -56,7 +56,7 @@ struct KeptSending::Worker
                     owner.data(),
                     [owner] {
                         if (owner)
-                            emit owner->roundended();
+                            emit owner->roundEnded();
                     },
                     Qt::QueuedConnection);
             }
@@ -117,7 +117,7 @@ KeptSending::~KeptSending()
     stop();
 }
 
-void KeptSending::sendnow(const Config& config)
+void KeptSending::sendNow(const Config& config)
 {
     if (!m_thread)
         return;

@@ -34,14 +34,14 @@ public:
     ~KeptSending() override;
 
     // A round now with these settings, and every interval after it.
-    void sendnow(const Config& config);
+    void sendNow(const Config& config);
     // Ends the sending for good; the destructor does it too.
     void stop();
 
 signals:
     // On the windows' thread, after each round that tried to send something or could not use
     // the file: the count of kept sales may have changed.
-    void roundended();
+    void roundEnded();
 
 private:
     struct Worker;

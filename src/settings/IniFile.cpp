@@ -50,7 +50,7 @@ bool blank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-bool isutf8(const QByteArray& bytes)
+bool isUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
@@ -64,7 +64,7 @@ QByteArray utf8(const QString& text)
 
 // A stored value back to text. A value that begins with U+FEFF keeps it: QString::fromUtf8 would
 // take it for a byte-order mark and drop it.
-QString fromutf8(const char* bytes)
+QString fromUtf8(const char* bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return decoder(QByteArrayView(bytes));
@@ -76,7 +76,7 @@ IniFile::IniFile(QString path) : m_path(std::move(path)), m_document(std::make_u
 
 IniFile::~IniFile() = default;
 
-QString IniFile::fromwindows1252(const QByteArray& bytes)
+QString IniFile::fromWindows1252(const QByteArray& bytes)
 {
     QString text;
     text.reserve(bytes.size());
@@ -122,8 +122,8 @@ bool IniFile::load()
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
 
-    if (!isutf8(bytes))
-        bytes = fromwindows1252(bytes).toUtf8();
+    if (!isUtf8(bytes))
+        bytes = fromWindows1252(bytes).toUtf8();
 
     if (m_document->ini.LoadData(bytes.constData(), static_cast<size_t>(bytes.size())) < 0) {
         m_document->reset();
@@ -138,7 +138,7 @@ QString IniFile::value(const QString& section, const QString& key, const QString
     const char* stored = m_document->ini.GetValue(utf8(section).constData(), utf8(key).constData());
     if (!stored)
         return fallback;
-    return decodevalue(fromutf8(stored));
+    return decodeValue(fromUtf8(stored));
 }
 
 bool IniFile::contains(const QString& section, const QString& key) const
@@ -146,10 +146,10 @@ bool IniFile::contains(const QString& section, const QString& key) const
     return m_document->ini.GetValue(utf8(section).constData(), utf8(key).constData()) != nullptr;
 }
 
-void IniFile::setvalue(const QString& section, const QString& key, const QString& value)
+void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     m_document->ini.SetValue(utf8(section).constData(), utf8(key).constData(),
-                             utf8(encodevalue(value)).constData());
+                             utf8(encodeValue(value)).constData());
 }
 
 bool IniFile::save()
@@ -233,7 +233,7 @@ bool IniFile::save()
     return true;
 }
 
-QString IniFile::encodevalue(const QString& value)
+QString IniFile::encodeValue(const QString& value)
 {
     QString text = value;
     for (QChar& c : text) {
@@ -249,7 +249,7 @@ QString IniFile::encodevalue(const QString& value)
     return text;
 }
 
-QString IniFile::decodevalue(const QString& stored)
+QString IniFile::decodeValue(const QString& stored)
 {
     if (stored.size() >= 2 && stored.front() == u'"' && stored.back() == u'"')
         return stored.mid(1, stored.size() - 2);

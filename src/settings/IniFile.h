@@ -22,25 +22,25 @@ public:
     const QString& path() const { return m_path; }
 
     // Reads the file. A missing file reads as an empty one; false when the file exists but
-    // cannot be read (errorstring() then tells why) and the content is left empty.
+    // cannot be read (errorString() then tells why) and the content is left empty.
     bool load();
     // The value of a key, or fallback when the key is absent. A key present but empty is "".
     QString value(const QString& section, const QString& key, const QString& fallback = {}) const;
     bool contains(const QString& section, const QString& key) const;
     // Changes a key in memory; save() writes it.
-    void setvalue(const QString& section, const QString& key, const QString& value);
+    void setValue(const QString& section, const QString& key, const QString& value);
     // Replaces the file as a whole, safely: either the new content or the old one is there. A
-    // symbolic link in the file's place is refused. errorstring() tells why in French.
+    // symbolic link in the file's place is refused. errorString() tells why in French.
     bool save();
 
-    const QString& errorstring() const { return m_error; }
+    const QString& errorString() const { return m_error; }
 
     // The rules of the value text, exposed for the tests.
-    static QString encodevalue(const QString& value);
-    static QString decodevalue(const QString& stored);
+    static QString encodeValue(const QString& value);
+    static QString decodeValue(const QString& stored);
     // Windows-1252 bytes to text (bytes without a character map to the code point of the same
     // value, as the system does).
-    static QString fromwindows1252(const QByteArray& bytes);
+    static QString fromWindows1252(const QByteArray& bytes);
 
 private:
     struct Document;

@@ -30,7 +30,7 @@ public:
     }
 };
 
-QLineEdit* newedit(QWidget* parent, const QString& name)
+QLineEdit* newEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -38,7 +38,7 @@ QLineEdit* newedit(QWidget* parent, const QString& name)
 }
 
 // A label bound to its box, so that the box's accessible name is the label's text.
-QLabel* newlabel(QWidget* parent, const QString& text, QWidget* buddy)
+QLabel* newLabel(QWidget* parent, const QString& text, QWidget* buddy)
 {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
@@ -70,47 +70,47 @@ ParametersWindow::ParametersWindow(SettingsSession& session, QWidget* parent)
     setAutoFillBackground(true);
     resize(416, 341);
 
-    m_edapikey = newedit(this, QStringLiteral("edapikey"));
-    m_edcodepharmacie = newedit(this, QStringLiteral("edcodepharmacie"));
-    m_edlogin = newedit(this, QStringLiteral("edlogin"));
-    m_edpwd = newedit(this, QStringLiteral("edpwd"));
-    m_edurladelya = newedit(this, QStringLiteral("edurladelya"));
+    m_edapikey = newEdit(this, QStringLiteral("edapikey"));
+    m_edcodepharmacie = newEdit(this, QStringLiteral("edcodepharmacie"));
+    m_edlogin = newEdit(this, QStringLiteral("edlogin"));
+    m_edpwd = newEdit(this, QStringLiteral("edpwd"));
+    m_edurladelya = newEdit(this, QStringLiteral("edurladelya"));
     m_edurladelya->setEnabled(false);
-    m_libellepharma = newedit(this, QStringLiteral("libellepharma"));
-    m_adrpharma = newedit(this, QStringLiteral("adrpharma"));
-    m_adr2pharma = newedit(this, QStringLiteral("adr2pharma"));
+    m_libellepharma = newEdit(this, QStringLiteral("libellepharma"));
+    m_adrpharma = newEdit(this, QStringLiteral("adrpharma"));
+    m_adr2pharma = newEdit(this, QStringLiteral("adr2pharma"));
     m_adr2pharma->setAccessibleName(QStringLiteral("Adresse, suite"));
-    m_cppharma = newedit(this, QStringLiteral("cppharma"));
+    m_cppharma = newEdit(this, QStringLiteral("cppharma"));
     m_cppharma->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_cppharma));
     m_cppharma->setFixedWidth(43);
-    m_villepharma = newedit(this, QStringLiteral("villepharma"));
+    m_villepharma = newEdit(this, QStringLiteral("villepharma"));
     auto* hashmask = new HashMaskStyle;
     hashmask->setParent(this);
     for (QLineEdit* edit : {m_edapikey, m_edpwd, m_edlogin})
         edit->setStyle(hashmask);
-    setmasked(true);
+    setMasked(true);
 
-    m_Button1 = new QPushButton(QStringLiteral("Valider"), this);
-    m_Button1->setObjectName(QStringLiteral("Button1"));
-    m_Button2 = new QPushButton(QStringLiteral("Annuler"), this);
-    m_Button2->setObjectName(QStringLiteral("Button2"));
+    m_validateButton = new QPushButton(QStringLiteral("Valider"), this);
+    m_validateButton->setObjectName(QStringLiteral("Button1"));
+    m_cancelButton = new QPushButton(QStringLiteral("Annuler"), this);
+    m_cancelButton->setObjectName(QStringLiteral("Button2"));
     // Enter in a box validates nothing: only a click (or Space) on a button does.
-    for (QPushButton* button : {m_Button1, m_Button2}) {
+    for (QPushButton* button : {m_validateButton, m_cancelButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    m_ProgressBar1 = new QProgressBar(this);
-    m_ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    m_ProgressBar1->setAccessibleName(QStringLiteral("Téléchargement de la mise à jour"));
-    m_ProgressBar1->hide();
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setAccessibleName(QStringLiteral("Téléchargement de la mise à jour"));
+    m_progressBar->hide();
 
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 2);
     int row = 0;
     const auto line = [&](const QString& text, QLineEdit* edit) {
-        grid->addWidget(newlabel(this, text, edit), row, 0);
+        grid->addWidget(newLabel(this, text, edit), row, 0);
         grid->addWidget(edit, row, 1, 1, 3);
         ++row;
     };
@@ -122,26 +122,26 @@ ParametersWindow::ParametersWindow(SettingsSession& session, QWidget* parent)
     line(QStringLiteral("Libellé Phamarcie :"), m_libellepharma);
     line(QStringLiteral("Adresse : "), m_adrpharma);
     grid->addWidget(m_adr2pharma, row++, 1, 1, 3);
-    grid->addWidget(newlabel(this, QStringLiteral("Code postal :"), m_cppharma), row, 0);
+    grid->addWidget(newLabel(this, QStringLiteral("Code postal :"), m_cppharma), row, 0);
     grid->addWidget(m_cppharma, row, 1, Qt::AlignLeft);
-    grid->addWidget(newlabel(this, QStringLiteral("Ville"), m_villepharma), row, 2, Qt::AlignRight);
+    grid->addWidget(newLabel(this, QStringLiteral("Ville"), m_villepharma), row, 2, Qt::AlignRight);
     grid->addWidget(m_villepharma, row, 3);
 
     auto* bottombar = new QHBoxLayout;
     bottombar->addStretch(2);
-    bottombar->addWidget(m_Button2);
+    bottombar->addWidget(m_cancelButton);
     bottombar->addStretch(3);
-    bottombar->addWidget(m_Button1);
+    bottombar->addWidget(m_validateButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch(1);
-    layout->addWidget(m_ProgressBar1);
+    layout->addWidget(m_progressBar);
     layout->addLayout(bottombar);
 
-    QWidget* const order[] = {m_edapikey,    m_edcodepharmacie, m_edlogin,   m_edpwd,
-                              m_edurladelya, m_libellepharma,   m_adrpharma, m_adr2pharma,
-                              m_cppharma,    m_villepharma,     m_Button1,   m_Button2};
+    QWidget* const order[] = {m_edapikey,    m_edcodepharmacie, m_edlogin,        m_edpwd,
+                              m_edurladelya, m_libellepharma,   m_adrpharma,      m_adr2pharma,
+                              m_cppharma,    m_villepharma,     m_validateButton, m_cancelButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -149,35 +149,35 @@ ParametersWindow::ParametersWindow(SettingsSession& session, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 
-    connect(m_Button1, &QPushButton::clicked, this, &ParametersWindow::validate);
-    connect(m_Button2, &QPushButton::clicked, this, &ParametersWindow::cancel);
+    connect(m_validateButton, &QPushButton::clicked, this, &ParametersWindow::validate);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ParametersWindow::cancel);
 }
 
 void ParametersWindow::formcreate()
 {
     m_session.open();
     // The boxes are filled before the update check, which may show this window with its bar.
-    fillboxes();
+    fillBoxes();
     if (!m_session.start()) {
         hide();
         return;
     }
-    setmasked(false);
+    setMasked(false);
     exec();
 }
 
-void ParametersWindow::fillboxes()
+void ParametersWindow::fillBoxes()
 {
     const Settings::Values held = m_session.settings().values();
     for (const SettingsSession::Box which : SettingsSession::boxes)
-        box(which)->setText(held.*SettingsSession::valueof(which));
+        box(which)->setText(held.*SettingsSession::valueOf(which));
 }
 
 Settings::Values ParametersWindow::typed() const
 {
     Settings::Values values;
     for (const SettingsSession::Box which : SettingsSession::boxes)
-        values.*SettingsSession::valueof(which) = box(which)->text();
+        values.*SettingsSession::valueOf(which) = box(which)->text();
     return values;
 }
 
@@ -223,7 +223,7 @@ void ParametersWindow::cancel()
         done(QDialog::Rejected);
 }
 
-void ParametersWindow::setmasked(bool masked)
+void ParametersWindow::setMasked(bool masked)
 {
     const QLineEdit::EchoMode mode = masked ? QLineEdit::Password : QLineEdit::Normal;
     for (QLineEdit* edit : {m_edapikey, m_edpwd, m_edlogin})
@@ -232,13 +232,13 @@ void ParametersWindow::setmasked(bool masked)
 
 void ParametersWindow::formclose()
 {
-    setmasked(true);
+    setMasked(true);
 }
 
 void ParametersWindow::formkeydown(const QKeyEvent& event)
 {
     if (event.key() == Qt::Key_D && event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
-        setmasked(false);
+        setMasked(false);
 }
 
 void ParametersWindow::setVisible(bool visible)

@@ -25,7 +25,7 @@ public:
     void formcreate();
 
     // Shown by the updater while a new version is downloaded.
-    QProgressBar* progressbar() const { return m_ProgressBar1; }
+    QProgressBar* progressBar() const { return m_progressBar; }
 
     // "Valider": the typed values to the session; the window closes when they are taken.
     void validate();
@@ -42,8 +42,8 @@ protected:
 private:
     void formclose();
     void formkeydown(const QKeyEvent& event);
-    void setmasked(bool masked);
-    void fillboxes();
+    void setMasked(bool masked);
+    void fillBoxes();
     // The ten boxes as typed.
     Settings::Values typed() const;
     QLineEdit* box(SettingsSession::Box which) const;
@@ -60,7 +60,7 @@ private:
     QLineEdit* m_adr2pharma = nullptr;
     QLineEdit* m_cppharma = nullptr;
     QLineEdit* m_villepharma = nullptr;
-    QPushButton* m_Button1 = nullptr;
-    QPushButton* m_Button2 = nullptr;
-    QProgressBar* m_ProgressBar1 = nullptr;
+    QPushButton* m_validateButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QProgressBar* m_progressBar = nullptr;
 };

@@ -9,31 +9,31 @@ const QString kpharmacie = QStringLiteral("pharmacie");
 
 } // namespace
 
-Settings::Settings() : m_strurl(defaulturl()) {}
+Settings::Settings() : m_strurl(defaultUrl()) {}
 
 Settings::Settings(const QString& applicationdata) : Settings()
 {
-    setapplicationdata(applicationdata);
+    setApplicationData(applicationdata);
 }
 
-void Settings::setapplicationdata(const QString& folder)
+void Settings::setApplicationData(const QString& folder)
 {
     m_strapplicationdata = folder;
     if (!m_strapplicationdata.isEmpty() && !m_strapplicationdata.endsWith(u'/'))
         m_strapplicationdata += u'/';
 }
 
-QString Settings::inipath() const
+QString Settings::iniPath() const
 {
     return m_strapplicationdata + QStringLiteral("quilba.ini");
 }
 
-QString Settings::defaulturl()
+QString Settings::defaultUrl()
 {
     return QStringLiteral("https://api.quilba.fr/apiv1/webapi.do");
 }
 
-QString Settings::defaulturlupdate()
+QString Settings::defaultUrlUpdate()
 {
     return QStringLiteral("http://maj.quilba.fr/updatequilba");
 }
@@ -41,7 +41,7 @@ QString Settings::defaulturlupdate()
 QString Settings::urlupdate() const
 {
     const QString url = qEnvironmentVariable("QUILBA_UPDATE_URL");
-    return url.isEmpty() ? defaulturlupdate() : url;
+    return url.isEmpty() ? defaultUrlUpdate() : url;
 }
 
 QStringList Settings::getpharmacie() const
@@ -61,7 +61,7 @@ bool Settings::complete() const
            !m_stridpharma.isEmpty();
 }
 
-bool Settings::cancelallowed() const
+bool Settings::cancelAllowed() const
 {
     return complete() && !m_strurl.isEmpty();
 }
@@ -82,15 +82,15 @@ void Settings::hold(const Values& values)
 
 bool Settings::read()
 {
-    IniFile ini(inipath());
+    IniFile ini(iniPath());
     const bool ok = ini.load();
-    m_error = ini.errorstring();
+    m_error = ini.errorString();
     Values values;
     values.apikey = ini.value(kconnexion, QStringLiteral("APIKEY"));
     values.login = ini.value(kconnexion, QStringLiteral("LOGIN"));
     values.password = ini.value(kconnexion, QStringLiteral("PWD"));
     values.idpharma = ini.value(kconnexion, QStringLiteral("IDPHARMA"));
-    values.url = ini.value(kconnexion, QStringLiteral("URL"), defaulturl());
+    values.url = ini.value(kconnexion, QStringLiteral("URL"), defaultUrl());
     values.libellepharma = ini.value(kpharmacie, QStringLiteral("libelle"));
     values.adrpharma = ini.value(kpharmacie, QStringLiteral("adresse"));
     values.adr2pharma = ini.value(kpharmacie, QStringLiteral("adresse2"));
@@ -108,31 +108,31 @@ bool Settings::write(const Values& given)
     for (QString* value : {&values.apikey, &values.login, &values.password, &values.idpharma, &values.url,
                            &values.libellepharma, &values.adrpharma, &values.adr2pharma, &values.cppharma,
                            &values.villepharma})
-        *value = IniFile::decodevalue(IniFile::encodevalue(*value));
+        *value = IniFile::decodeValue(IniFile::encodeValue(*value));
     hold(values);
     // The file is read again first so that whatever else it holds (comments, other keys) is
     // kept; a file that exists but cannot be read is not overwritten.
-    IniFile ini(inipath());
+    IniFile ini(iniPath());
     if (!ini.load()) {
-        m_error = ini.errorstring();
+        m_error = ini.errorString();
         return false;
     }
-    ini.setvalue(kconnexion, QStringLiteral("APIKEY"), values.apikey);
-    ini.setvalue(kconnexion, QStringLiteral("LOGIN"), values.login);
-    ini.setvalue(kconnexion, QStringLiteral("PWD"), values.password);
-    ini.setvalue(kconnexion, QStringLiteral("IDPHARMA"), values.idpharma);
-    ini.setvalue(kconnexion, QStringLiteral("URL"), values.url);
-    ini.setvalue(kpharmacie, QStringLiteral("libelle"), values.libellepharma);
-    ini.setvalue(kpharmacie, QStringLiteral("adresse"), values.adrpharma);
-    ini.setvalue(kpharmacie, QStringLiteral("adresse2"), values.adr2pharma);
-    ini.setvalue(kpharmacie, QStringLiteral("cp"), values.cppharma);
-    ini.setvalue(kpharmacie, QStringLiteral("ville"), values.villepharma);
+    ini.setValue(kconnexion, QStringLiteral("APIKEY"), values.apikey);
+    ini.setValue(kconnexion, QStringLiteral("LOGIN"), values.login);
+    ini.setValue(kconnexion, QStringLiteral("PWD"), values.password);
+    ini.setValue(kconnexion, QStringLiteral("IDPHARMA"), values.idpharma);
+    ini.setValue(kconnexion, QStringLiteral("URL"), values.url);
+    ini.setValue(kpharmacie, QStringLiteral("libelle"), values.libellepharma);
+    ini.setValue(kpharmacie, QStringLiteral("adresse"), values.adrpharma);
+    ini.setValue(kpharmacie, QStringLiteral("adresse2"), values.adr2pharma);
+    ini.setValue(kpharmacie, QStringLiteral("cp"), values.cppharma);
+    ini.setValue(kpharmacie, QStringLiteral("ville"), values.villepharma);
     const bool ok = ini.save();
-    m_error = ini.errorstring();
+    m_error = ini.errorString();
     return ok;
 }
 
-QByteArray Settings::authorizationvalue() const
+QByteArray Settings::authorizationValue() const
 {
     const QString joined = m_strapikey + u';' + m_strlogin + u':' + m_strpassword;
     QByteArray bytes;
@@ -144,7 +144,7 @@ QByteArray Settings::authorizationvalue() const
     return QByteArrayLiteral("Basic ") + bytes.toBase64();
 }
 
-HttpHeaders Settings::authorizationheaders() const
+HttpHeaders Settings::authorizationHeaders() const
 {
-    return {{QByteArrayLiteral("Authorization"), authorizationvalue()}};
+    return {{QByteArrayLiteral("Authorization"), authorizationValue()}};
 }

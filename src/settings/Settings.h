@@ -31,9 +31,9 @@ public:
     explicit Settings(const QString& applicationdata);
 
     // The work folder, ending with "/".
-    void setapplicationdata(const QString& folder);
+    void setApplicationData(const QString& folder);
     const QString& applicationdata() const { return m_strapplicationdata; }
-    QString inipath() const;
+    QString iniPath() const;
 
     const QString& apikey() const { return m_strapikey; }
     const QString& login() const { return m_strlogin; }
@@ -49,25 +49,25 @@ public:
     // API key, login, password and pharmacy id all given: enough to start.
     bool complete() const;
     // complete() and a URL: the window may be left without validating.
-    bool cancelallowed() const;
+    bool cancelAllowed() const;
 
     // Reads the ten keys; absent keys take their defaults. False when the file exists but
-    // cannot be read: the values are then the defaults and errorstring() tells why.
+    // cannot be read: the values are then the defaults and errorString() tells why.
     bool read();
     // Holds the values and writes the ten keys to the file. A line break, which the file cannot
     // keep, is held as the blank the file keeps. False when the file could not be written (the
-    // values are held all the same; errorstring() tells why).
+    // values are held all the same; errorString() tells why).
     bool write(const Values& given);
-    const QString& errorstring() const { return m_error; }
+    const QString& errorString() const { return m_error; }
 
     // "Basic " and the Base64 of apikey ";" login ":" password, one byte per character.
-    QByteArray authorizationvalue() const;
+    QByteArray authorizationValue() const;
     // The custom header list of the counter client: the one Authorization header.
-    HttpHeaders authorizationheaders() const;
-    void setauthorization(HttpClient& client) const { client.setcustomheaders(authorizationheaders()); }
+    HttpHeaders authorizationHeaders() const;
+    void setauthorization(HttpClient& client) const { client.setCustomHeaders(authorizationHeaders()); }
 
-    static QString defaulturl();
-    static QString defaulturlupdate();
+    static QString defaultUrl();
+    static QString defaultUrlUpdate();
 
 private:
     void hold(const Values& values);

@@ -10,11 +10,11 @@
 #include <utility>
 
 SettingsSession::SettingsSession(const Context& context, QObject* parent)
-    : QObject(parent), m_context(context), m_clients{&context.counterclient}
+    : QObject(parent), m_context(context), m_clients{&context.counterClient}
 {
 }
 
-void SettingsSession::addclient(HttpClient& client)
+void SettingsSession::addClient(HttpClient& client)
 {
     m_clients.push_back(&client);
 }
@@ -24,7 +24,7 @@ void SettingsSession::open()
     const WorkFolder::Location folder = WorkFolder::locate();
     if (!folder.ok)
         m_context.dialogs.information(QStringLiteral("Impossible de créer le répertoire de travail"));
-    m_context.settings.setapplicationdata(folder.path);
+    m_context.settings.setApplicationData(folder.path);
 
     if (!m_context.settings.read())
         m_context.dialogs.information(QStringLiteral("Erreur en lecture des parametres"));
@@ -53,7 +53,7 @@ SettingsSession::Step SettingsSession::validate(const Settings::Values& typed)
     // The settings file keeps one line per value: a line break (pasted with a key or a password)
     // would change the value behind the user's back. The URL is not typed.
     for (const Box box : boxes) {
-        const QString& text = typed.*valueof(box);
+        const QString& text = typed.*valueOf(box);
         if (box != Box::url && (text.contains(u'\n') || text.contains(u'\r'))) {
             m_context.dialogs.information(
                 QStringLiteral("Les paramètres ne doivent pas contenir de saut de ligne"));
@@ -68,7 +68,7 @@ SettingsSession::Step SettingsSession::validate(const Settings::Values& typed)
         m_context.dialogs.exception(
             QStringLiteral("Impossible d'enregistrer les paramètres dans « %1 ».\n%2\nLes paramètres saisis "
                            "restent utilisés jusqu'à la fermeture du programme.")
-                .arg(QDir::toNativeSeparators(settings.inipath()), settings.errorstring()));
+                .arg(QDir::toNativeSeparators(settings.iniPath()), settings.errorString()));
     }
     setauthorization();
     Step step;
@@ -80,17 +80,17 @@ SettingsSession::Step SettingsSession::cancel()
 {
     Step step;
     step.close = true;
-    if (m_context.settings.cancelallowed())
+    if (m_context.settings.cancelAllowed())
         return step;
     m_context.dialogs.information(
         QStringLiteral("Les parametres ne sont pas complets - l'application ne peut pas fonctionner"));
-    m_endrequested = true;
+    m_endRequested = true;
     step.end = true;
-    emit endapplication();
+    emit endApplication();
     return step;
 }
 
-QString Settings::Values::*SettingsSession::valueof(Box box)
+QString Settings::Values::*SettingsSession::valueOf(Box box)
 {
     switch (box) {
     case Box::apikey:
@@ -119,7 +119,7 @@ QString Settings::Values::*SettingsSession::valueof(Box box)
 
 void SettingsSession::setauthorization()
 {
-    const HttpHeaders headers = m_context.settings.authorizationheaders();
+    const HttpHeaders headers = m_context.settings.authorizationHeaders();
     for (HttpClient* client : m_clients)
-        client->setcustomheaders(headers);
+        client->setCustomHeaders(headers);
 }

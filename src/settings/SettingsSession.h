@@ -25,7 +25,7 @@ public:
         Settings& settings;
         Dialogs& dialogs;
         // The counter client: the Authorization header goes to it at start and at each validation.
-        HttpClient& counterclient;
+        HttpClient& counterClient;
         // The check for a new version at start; none: no check.
         Updater* updater = nullptr;
     };
@@ -48,7 +48,7 @@ public:
         Box::apikey,        Box::idpharma,  Box::login,      Box::password, Box::url,
         Box::libellepharma, Box::adrpharma, Box::adr2pharma, Box::cppharma, Box::villepharma};
     // The value a box holds.
-    static QString Settings::Values::*valueof(Box box);
+    static QString Settings::Values::*valueOf(Box box);
 
     // What the window does after "Valider" or "Annuler".
     struct Step
@@ -66,7 +66,7 @@ public:
     Settings& settings() { return m_context.settings; }
     // Another client that takes the Authorization header at each validation from now on (the
     // connection holder, created at the end of start-up with the counter client's header).
-    void addclient(HttpClient& client);
+    void addClient(HttpClient& client);
 
     // Start-up, first: the work folder found or created, the settings file read.
     void open();
@@ -81,11 +81,11 @@ public:
     Step cancel();
 
     // "Annuler" was pressed while the held settings were incomplete.
-    bool endrequested() const { return m_endrequested; }
+    bool endRequested() const { return m_endRequested; }
 
 signals:
-    // Emitted with endrequested(): start-up finishes its creations and the event loop ends.
-    void endapplication();
+    // Emitted with endRequested(): start-up finishes its creations and the event loop ends.
+    void endApplication();
 
 private:
     // The header from the held values, to every client of the platform.
@@ -93,5 +93,5 @@ private:
 
     Context m_context;
     std::vector<HttpClient*> m_clients;
-    bool m_endrequested = false;
+    bool m_endRequested = false;
 };

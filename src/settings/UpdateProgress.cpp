@@ -8,17 +8,17 @@
 
 UpdateProgress::UpdateProgress(ParametersWindow& window) : m_window(window) {}
 
-void UpdateProgress::showprogress()
+void UpdateProgress::showProgress()
 {
     m_window.show();
-    QProgressBar* bar = m_window.progressbar();
+    QProgressBar* bar = m_window.progressBar();
     bar->setRange(0, 0);
     bar->show();
 }
 
 void UpdateProgress::httpmajWorkBegin(qint64 expected)
 {
-    QProgressBar* bar = m_window.progressbar();
+    QProgressBar* bar = m_window.progressBar();
     m_unit = 1;
     if (expected <= 0) {
         // No length announced: a busy bar.
@@ -33,12 +33,12 @@ void UpdateProgress::httpmajWorkBegin(qint64 expected)
 
 void UpdateProgress::httpmajWork(qint64 count)
 {
-    QProgressBar* bar = m_window.progressbar();
+    QProgressBar* bar = m_window.progressBar();
     if (bar->maximum() > 0)
         bar->setValue(int(qMin<qint64>(count / m_unit, bar->maximum())));
 }
 
 void UpdateProgress::httpmajWorkEnd()
 {
-    m_window.progressbar()->hide();
+    m_window.progressBar()->hide();
 }

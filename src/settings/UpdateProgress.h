@@ -12,7 +12,7 @@ class UpdateProgress final : public Updater::Display
 public:
     explicit UpdateProgress(ParametersWindow& window);
 
-    void showprogress() override;
+    void showProgress() override;
     void httpmajWorkBegin(qint64 expected) override;
     void httpmajWork(qint64 count) override;
     void httpmajWorkEnd() override;

@@ -57,7 +57,7 @@ QList<QByteArrayView> numbers(QByteArrayView text)
 }
 
 // Two numbers of any length, written without leading zeros.
-int comparenumbers(QByteArrayView a, QByteArrayView b)
+int compareNumbers(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
@@ -67,9 +67,9 @@ int comparenumbers(QByteArrayView a, QByteArrayView b)
 } // namespace
 
 Updater::Updater(const Settings& settings, ReplyBuffer& buffer, Dialogs& dialogs, Shell& shell,
-                 const HttpClient& proxysource)
+                 const HttpClient& proxySource)
     : m_httpmaj(profile()), m_settings(settings), m_buffer(buffer), m_dialogs(dialogs), m_shell(shell),
-      m_proxysource(proxysource)
+      m_proxySource(proxySource)
 {
 }
 
@@ -90,8 +90,8 @@ QString Updater::location(const QString& file) const
 
 void Updater::checkupdate()
 {
-    m_httpmaj.setproxy(m_proxysource.proxy());
-    m_httpmaj.setmaxreply(kmaxversion);
+    m_httpmaj.setProxy(m_proxySource.proxy());
+    m_httpmaj.setMaxReply(kmaxversion);
     const HttpReply reply = m_httpmaj.postform(location(u"version.html"_s), QString());
     if (!reply.ok) {
         m_dialogs.information(u"Erreur Connexion plateforme mise à jour"_s);
@@ -101,7 +101,7 @@ void Updater::checkupdate()
     // The version as the log shows it. An error page or an empty reply is no version: nothing is
     // offered, nothing is said.
     const QByteArray version = ReplyBuffer::normalised(reply.body);
-    if (!isnewer(version, ownversion()))
+    if (!isNewer(version, ownversion()))
         return;
     if (!m_dialogs.question(
             u"Une nouvelle version est disponible\r\nVoulez vous installer la nouvelle version"_s))
@@ -113,19 +113,19 @@ void Updater::checkupdate()
 void Updater::installupdate()
 {
     if (m_installer == Installer::SetupProgram)
-        installsetup();
+        installSetup();
     else
-        installfromrepository();
+        installFromRepository();
 }
 
 HttpReply Updater::download(const QString& file)
 {
     if (m_display)
-        m_display->showprogress();
+        m_display->showProgress();
 
     bool begun = false;
     qint64 announced = -1;
-    m_httpmaj.setmaxreply(kmaxsetup);
+    m_httpmaj.setMaxReply(kmaxsetup);
     HttpReply reply = m_httpmaj.get(location(file), [&](qint64 done, qint64 total) {
         if (!begun || total != announced) {
             begun = true;
@@ -143,7 +143,7 @@ HttpReply Updater::download(const QString& file)
     return reply;
 }
 
-void Updater::installsetup()
+void Updater::installSetup()
 {
     const HttpReply reply = download(u"setup.exe"_s);
     // Only a whole setup program is written and started.
@@ -153,17 +153,17 @@ void Updater::installsetup()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit())
         return;
-    m_shell.startinstaller(path, setuparguments(programfolder()));
+    m_shell.startInstaller(path, setupArguments(programFolder()));
 }
 
-void Updater::installfromrepository()
+void Updater::installFromRepository()
 {
     // The offered version is a version (checked before it was offered): digits and dots only.
-    if (!isversion(m_offered))
+    if (!isVersion(m_offered))
         return;
     const QString version = QString::fromLatin1(trimmed(m_offered));
     if (m_display)
-        m_display->showprogress();
+        m_display->showProgress();
     // Until the installer reports progress (the administrator is being asked), the bar is busy.
     bool begun = false;
     const UpdateRun run = m_shell.installupdate(PackageUpdate::arguments(m_settings.urlupdate(), version),
@@ -189,37 +189,37 @@ QString Updater::ownversion()
     return QString::number(QUILBA_VERSION_MAJOR) + u'.' + QString::number(QUILBA_VERSION_MINOR);
 }
 
-bool Updater::isversion(QByteArrayView text)
+bool Updater::isVersion(QByteArrayView text)
 {
     return !numbers(text).isEmpty();
 }
 
-int Updater::compareversions(QByteArrayView a, QByteArrayView b)
+int Updater::compareVersions(QByteArrayView a, QByteArrayView b)
 {
     const QList<QByteArrayView> left = numbers(a);
     const QList<QByteArrayView> right = numbers(b);
     const QByteArrayView zero("0");
     for (qsizetype i = 0; i < qMax(left.size(), right.size()); ++i) {
         const int order =
-            comparenumbers(i < left.size() ? left.at(i) : zero, i < right.size() ? right.at(i) : zero);
+            compareNumbers(i < left.size() ? left.at(i) : zero, i < right.size() ? right.at(i) : zero);
         if (order != 0)
             return order;
     }
     return 0;
 }
 
-bool Updater::isnewer(QByteArrayView remote, const QString& own)
+bool Updater::isNewer(QByteArrayView remote, const QString& own)
 {
     const QByteArray ownbytes = own.toLatin1();
-    return isversion(remote) && isversion(ownbytes) && compareversions(remote, ownbytes) > 0;
+    return isVersion(remote) && isVersion(ownbytes) && compareVersions(remote, ownbytes) > 0;
 }
 
-QString Updater::setuparguments(const QString& programfolder)
+QString Updater::setupArguments(const QString& programFolder)
 {
-    return u"/SILENT /FORCECLOSEAPPLICATIONS /RESTARTAPPLICATIONS /DIR="_s + u'"' + programfolder + u'"';
+    return u"/SILENT /FORCECLOSEAPPLICATIONS /RESTARTAPPLICATIONS /DIR="_s + u'"' + programFolder + u'"';
 }
 
-QString Updater::programfolder()
+QString Updater::programFolder()
 {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + u'/');
 }

@@ -36,7 +36,7 @@ public:
     public:
         virtual ~Display() = default;
         // The window shown, not modal, with its progress bar visible.
-        virtual void showprogress() = 0;
+        virtual void showProgress() = 0;
         // The reading of the reply starts (again, when the announced length becomes known):
         // maximum = expected byte count, position 0. expected -1: no length announced. The
         // installation from the repository counts in percent: maximum 100.
@@ -49,11 +49,11 @@ public:
 
     // proxysource: the counter client, whose proxy settings are copied before each check.
     Updater(const Settings& settings, ReplyBuffer& buffer, Dialogs& dialogs, Shell& shell,
-            const HttpClient& proxysource);
+            const HttpClient& proxySource);
 
-    void setdisplay(Display* display) { m_display = display; }
+    void setDisplay(Display* display) { m_display = display; }
     // The system's way by default: the setup program on Windows, the Debian repository elsewhere.
-    void setinstaller(Installer installer) { m_installer = installer; }
+    void setInstaller(Installer installer) { m_installer = installer; }
     Installer installer() const { return m_installer; }
     HttpClient& httpmaj() { return m_httpmaj; }
 
@@ -71,17 +71,17 @@ public:
     static QString ownversion();
     // A version is one or more decimal numbers joined by "." (blanks and line breaks around it do
     // not count). Anything else (an error page, an empty text, letters) is not a version.
-    static bool isversion(QByteArrayView text);
+    static bool isVersion(QByteArrayView text);
     // Compares two versions number by number: "1.10" is after "1.4", "1.4" equals "1.4.0".
     // Negative, zero or positive. Both must be versions.
-    static int compareversions(QByteArrayView a, QByteArrayView b);
+    static int compareVersions(QByteArrayView a, QByteArrayView b);
     // The remote text is a version and a newer one than `own`.
-    static bool isnewer(QByteArrayView remote, const QString& own);
+    static bool isNewer(QByteArrayView remote, const QString& own);
     // The setup program's command line: silent install into `programfolder` (with its final
     // separator), closing and restarting the running program.
-    static QString setuparguments(const QString& programfolder);
+    static QString setupArguments(const QString& programFolder);
     // The folder of the program's executable, with its final separator, in the system's form.
-    static QString programfolder();
+    static QString programFolder();
 
     static HttpClient::Profile profile();
 
@@ -90,15 +90,15 @@ private:
     // Downloads a file of the update location into memory, the progress bar following it; the
     // reply is ok only when it is whole and not empty.
     HttpReply download(const QString& file);
-    void installsetup();
-    void installfromrepository();
+    void installSetup();
+    void installFromRepository();
 
     HttpClient m_httpmaj;
     const Settings& m_settings;
     ReplyBuffer& m_buffer;
     Dialogs& m_dialogs;
     Shell& m_shell;
-    const HttpClient& m_proxysource;
+    const HttpClient& m_proxySource;
     Display* m_display = nullptr;
 #ifdef Q_OS_WIN
     Installer m_installer = Installer::SetupProgram;

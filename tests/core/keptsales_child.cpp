@@ -19,7 +19,7 @@ namespace {
 
 void tell(const KeptSales& sales)
 {
-    std::fprintf(stderr, "%s\n", sales.errorstring().toUtf8().constData());
+    std::fprintf(stderr, "%s\n", sales.errorString().toUtf8().constData());
 }
 
 int keep(KeptSales& sales)

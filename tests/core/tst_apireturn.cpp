@@ -15,7 +15,7 @@ class TestApiReturn : public QObject
 {
     Q_OBJECT
 private slots:
-    void fromtext_data()
+    void fromText_data()
     {
         QTest::addColumn<QString>("envelope");
         QTest::addColumn<QStringList>("fields"); // code, message, errorMessage, errorCode, id
@@ -32,12 +32,12 @@ private slots:
         QTest::newRow("code in other case")
             << u"{\"code\":\"ok\"}"_s << QStringList{u"ok"_s, {}, {}, {}, {}} << false;
     }
-    void fromtext()
+    void fromText()
     {
         QFETCH(QString, envelope);
         QFETCH(QStringList, fields);
         QFETCH(bool, ok);
-        const ApiReturn r = ApiReturn::fromtext(envelope);
+        const ApiReturn r = ApiReturn::fromText(envelope);
         QCOMPARE((QStringList{r.code, r.message, r.errorMessage, r.errorCode, r.id}), fields);
         QCOMPARE(r.ok(), ok);
     }
@@ -54,10 +54,10 @@ private slots:
     void fromtextRefuses()
     {
         QFETCH(QString, envelope);
-        QCOMPARE(raised([&] { ApiReturn::fromtext(envelope); }), formaterror);
+        QCOMPARE(raised([&] { ApiReturn::fromText(envelope); }), formaterror);
     }
 
-    void envelopemessage_data()
+    void envelopeMessage_data()
     {
         QTest::addColumn<QString>("errorCode");
         QTest::addColumn<QString>("errorMessage");
@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("330 is other") << u"330"_s << u"Code"_s << u"Erreur : Code"_s;
         QTest::newRow("empty") << QString() << QString() << u"Erreur : "_s;
     }
-    void envelopemessage()
+    void envelopeMessage()
     {
         QFETCH(QString, errorCode);
         QFETCH(QString, errorMessage);
@@ -80,19 +80,19 @@ private slots:
         r.code = u"KO"_s;
         r.errorCode = errorCode;
         r.errorMessage = errorMessage;
-        QCOMPARE(::envelopemessage(r), shown);
+        QCOMPARE(::envelopeMessage(r), shown);
     }
 
     // A number 3008 in the reply reaches the "3008" message through the envelope text.
     void numericErrorCodeReachesItsMessage()
     {
         const QByteArray reply("{\"ApiReturn\":{\"code\":\"KO\",\"errorCode\":3008,\"errorMessage\":\"x\"}}");
-        const ApiReturn r = ApiReturn::fromtext(QString::fromUtf8(::extractenvelope(reply)));
-        QCOMPARE(::envelopemessage(r),
+        const ApiReturn r = ApiReturn::fromText(QString::fromUtf8(::extractEnvelope(reply)));
+        QCOMPARE(::envelopeMessage(r),
                  u"Erreur : Impossible de mettre à jour la fiche, Quitter sans valider les modifications"_s);
     }
 
-    void extractenvelope_data()
+    void extractEnvelope_data()
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QByteArray>("envelope");
@@ -112,11 +112,11 @@ private slots:
             << QByteArray("{\"code\":\"KO\"}");
         QTest::newRow("not an object") << QByteArray("{\"ApiReturn\":\"OK\"}") << QByteArray("\"OK\"");
     }
-    void extractenvelope()
+    void extractEnvelope()
     {
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, envelope);
-        QCOMPARE(::extractenvelope(reply), envelope);
+        QCOMPARE(::extractEnvelope(reply), envelope);
     }
 
     void extractenvelopeRefuses_data()
@@ -135,7 +135,7 @@ private slots:
     void extractenvelopeRefuses()
     {
         QFETCH(QByteArray, reply);
-        QCOMPARE(raised([&] { ::extractenvelope(reply); }), formaterror);
+        QCOMPARE(raised([&] { ::extractEnvelope(reply); }), formaterror);
     }
 };
 

@@ -52,7 +52,7 @@ private slots:
 
     void helpNamesTheSwitchesAndVariables()
     {
-        const QString help = CommandLine::helptext();
+        const QString help = CommandLine::helpText();
         for (const char* name :
              {"-debug", "-log", "-kestrel", "-nocoupon", "--version", "--help", "QUILBA_WORKDIR",
               "QUILBA_PRINT_DIR", "QUILBA_UPDATE_URL", "/var/lib/Quilba/"})
@@ -65,12 +65,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         for (const CounterKeys::Key& key : CounterKeys::buttons())
-            QTest::newRow(qPrintable(key.control)) << CounterKeys::keyname(key.sequence);
+            QTest::newRow(qPrintable(key.control)) << CounterKeys::keyName(key.sequence);
     }
     void helpNamesTheKeys()
     {
         QFETCH(QString, name);
-        QVERIFY2(CommandLine::helptext().contains(u"\n  "_s + name + u' '), qPrintable(name));
+        QVERIFY2(CommandLine::helpText().contains(u"\n  "_s + name + u' '), qPrintable(name));
     }
 
     void keyNames_data()
@@ -87,7 +87,7 @@ private slots:
     {
         QFETCH(QKeySequence, sequence);
         QFETCH(QString, name);
-        QCOMPARE(CounterKeys::keyname(sequence), name);
+        QCOMPARE(CounterKeys::keyName(sequence), name);
     }
 };
 

@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(::frdate(date), shown);
     }
 
-    void nowtext_data()
+    void nowText_data()
     {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("text");
@@ -70,14 +70,14 @@ private slots:
         QTest::newRow("24-hour clock")
             << QDateTime(QDate(2018, 12, 31), QTime(23, 59, 59)) << u"2018-12-31 23:59:59"_s;
     }
-    void nowtext()
+    void nowText()
     {
         QFETCH(QDateTime, now);
         QFETCH(QString, text);
-        QCOMPARE(::nowtext(FixedClock(now)), text);
+        QCOMPARE(::nowText(FixedClock(now)), text);
     }
 
-    void operatorpage_data()
+    void operatorPage_data()
     {
         QTest::addColumn<QString>("api");
         QTest::addColumn<QString>("page");
@@ -86,11 +86,11 @@ private slots:
         QTest::newRow("port kept") << u"http://127.0.0.1:8123/apiv1/webapi.do?x=1"_s
                                    << u"http://127.0.0.1:8123/loyaltyoperator/login.jsp?rcg=QUILBA"_s;
     }
-    void operatorpage()
+    void operatorPage()
     {
         QFETCH(QString, api);
         QFETCH(QString, page);
-        QCOMPARE(::operatorpage(api).toString(), page);
+        QCOMPARE(::operatorPage(api).toString(), page);
     }
 };
 

@@ -49,11 +49,11 @@ public:
           session(CounterSession::Context{m_client, m_buffer, m_settings, dialogs, m_time})
     {
         Settings::Values values;
-        values.apikey = LocalPlatform::demoapikey();
-        values.login = LocalPlatform::demologin();
-        values.password = LocalPlatform::demopassword();
-        values.idpharma = LocalPlatform::demoidpharma();
-        values.url = platform.apiurl();
+        values.apikey = LocalPlatform::demoApiKey();
+        values.login = LocalPlatform::demoLogin();
+        values.password = LocalPlatform::demoPassword();
+        values.idpharma = LocalPlatform::demoIdPharma();
+        values.url = platform.apiUrl();
         m_settings.write(values);
         m_settings.setauthorization(m_client.client());
         received();
@@ -77,14 +77,14 @@ public:
     }
 
     CounterClient& client() { return m_client; }
-    QString outboxpath() const { return KeptSales::pathin(m_work.path()); }
+    QString outboxpath() const { return KeptSales::pathIn(m_work.path()); }
     // The outbox in the work folder, whose platform processing limit is the tests' short one; the
     // session notes its writes there from now on.
     KeptSales& outbox()
     {
         if (!m_outbox) {
-            m_outbox = std::make_unique<KeptSales>(KeptSales::pathin(m_work.path()), m_time, klimit);
-            session.setkeptsales(m_outbox.get());
+            m_outbox = std::make_unique<KeptSales>(KeptSales::pathIn(m_work.path()), m_time, klimit);
+            session.setKeptSales(m_outbox.get());
         }
         return *m_outbox;
     }
@@ -109,7 +109,7 @@ public:
     std::optional<Coupons::Coupon> coupon(const QString& value) const
     {
         for (const Coupons::Coupon& shown : session.shown().coupons) {
-            if (!shown.isnone() && shown.value == value)
+            if (!shown.isNone() && shown.value == value)
                 return shown;
         }
         return std::nullopt;
@@ -174,13 +174,13 @@ public:
 };
 
 // Abandons the wait for the reply running, as Échap does, `ms` from now.
-void abandonafter(int ms)
+void abandonAfter(int ms)
 {
-    QTimer::singleShot(ms, [] { HttpClient::abandonwait(); });
+    QTimer::singleShot(ms, [] { HttpClient::abandonWait(); });
 }
 
 // Waits for the platform's processing and the outbox's limit to be over.
-void waitfor(int ms)
+void waitFor(int ms)
 {
     QTest::qWait(ms);
 }
@@ -241,7 +241,7 @@ private slots:
         // The coupon: asked first, the event then the status, then the member and its coupons read
         // again, the coupon gone from the list.
         const CounterOutcome used = session.useCoupon(*coupon);
-        QCOMPARE(rig.dialogs.texts(), QStringList{Coupons::confirmmessage()});
+        QCOMPARE(rig.dialogs.texts(), QStringList{Coupons::confirmMessage()});
         QCOMPARE(used.result, CounterOutcome::Result::Done);
         QVERIFY2(used.told.empty(), qPrintable(used.texts().join(u'|')));
         QCOMPARE(used.sent.size(), 4);
@@ -263,9 +263,9 @@ private slots:
         Rig rig(platform);
         CounterSession& session = rig.session;
 
-        const CounterOutcome nomember = session.sale({u"AB"_s, u"1"_s, u"12"_s});
-        QCOMPARE(nomember.texts(), QStringList{Sale::nomembermessage()});
-        QCOMPARE(session.lookup(u"ab"_s).texts(), QStringList{Lookup::tooshortmessage()});
+        const CounterOutcome noMember = session.sale({u"AB"_s, u"1"_s, u"12"_s});
+        QCOMPARE(noMember.texts(), QStringList{Sale::noMemberMessage()});
+        QCOMPARE(session.lookup(u"ab"_s).texts(), QStringList{Lookup::tooShortMessage()});
         QVERIFY(rig.received().isEmpty());
 
         session.lookup(u"1010001"_s);
@@ -283,7 +283,7 @@ private slots:
         QVERIFY(rig.coupon(u"7.5"_s));
 
         const CounterOutcome invalid = session.sale({u"AB"_s, u"1"_s, u"0"_s});
-        QCOMPARE(invalid.texts(), QStringList{Sale::invalidmessage()});
+        QCOMPARE(invalid.texts(), QStringList{Sale::invalidMessage()});
         rig.amount.type(u"douze"_s);
         const CounterOutcome incorrect = session.sale({u"AB"_s, u"1"_s, rig.amount.value()});
         QCOMPARE(incorrect.result, CounterOutcome::Result::Nothing);
@@ -306,24 +306,24 @@ private slots:
         rig.received();
 
         rig.slow(2000);
-        abandonafter(300);
+        abandonAfter(300);
         rig.amount.type(u"25"_s);
         rig.number.type(u"V7"_s);
         const CounterOutcome abandoned = session.sale({u"AB"_s, u"V7"_s, u"25"_s});
         QCOMPARE(abandoned.result, CounterOutcome::Result::Unconfirmed);
-        QCOMPARE(abandoned.texts(), QStringList{Sale::confirmingmessage()});
+        QCOMPARE(abandoned.texts(), QStringList{Sale::confirmingMessage()});
         QCOMPARE(rig.amount.value(), u"25"_s);
         QCOMPARE(session.shown().confirming, u"1 vente à confirmer"_s);
 
         const CounterOutcome again = session.sale({u"AB"_s, u"V7"_s, u"25"_s});
         QCOMPARE(again.result, CounterOutcome::Result::Unconfirmed);
-        QCOMPARE(again.texts(), QStringList{Sale::pendingmessage()});
+        QCOMPARE(again.texts(), QStringList{Sale::pendingMessage()});
         for (const QString& sent : again.sent)
             QVERIFY2(!sent.contains(addca), qPrintable(sent));
 
-        waitfor(klimit * 1000);
+        waitFor(klimit * 1000);
         const CounterOutcome settled = session.refresh();
-        QCOMPARE(settled.texts(), QStringList{Reconciliation::saleconfirmedmessage()});
+        QCOMPARE(settled.texts(), QStringList{Reconciliation::saleConfirmedMessage()});
         QCOMPARE(rig.amount.value(), QString());
         QCOMPARE(rig.number.value(), QString());
         QCOMPARE(session.shown().confirming, QString());
@@ -361,18 +361,18 @@ private slots:
         rig.amount.type(u"12,5"_s);
         const CounterOutcome lost = session.sale({u"AB"_s, u"V8"_s, rig.amount.value()});
         QCOMPARE(lost.result, CounterOutcome::Result::Unconfirmed);
-        QCOMPARE(lost.texts().last(), Sale::confirmingmessage());
+        QCOMPARE(lost.texts().last(), Sale::confirmingMessage());
         QCOMPARE(rig.amount.value(), u"12,5"_s);
 
-        waitfor(klimit * 1000);
+        waitFor(klimit * 1000);
         const CounterOutcome settled = session.refresh();
-        QCOMPARE(settled.texts(), QStringList{recorded ? Reconciliation::saleconfirmedmessage()
-                                                       : Reconciliation::salenotrecordedmessage()});
+        QCOMPARE(settled.texts(), QStringList{recorded ? Reconciliation::saleConfirmedMessage()
+                                                       : Reconciliation::saleNotRecordedMessage()});
         QCOMPARE(rig.amount.value(), recorded ? QString() : u"12,5"_s);
         QCOMPARE(session.shown().confirming, QString());
         const CounterOutcome next = session.sale({u"AB"_s, u"V8"_s, rig.amount.value()});
         if (recorded) {
-            QCOMPARE(next.texts(), QStringList{Sale::invalidmessage()});
+            QCOMPARE(next.texts(), QStringList{Sale::invalidMessage()});
         } else {
             QCOMPARE(next.result, CounterOutcome::Result::Done);
         }
@@ -399,7 +399,7 @@ private slots:
                        R"("path":"/apiv1/","process":false})");
         rig.amount.type(u"8"_s);
         const CounterOutcome lost = session.sale({u"AB"_s, u"V9"_s, rig.amount.value()});
-        QCOMPARE(lost.texts().last(), Sale::confirmingmessage());
+        QCOMPARE(lost.texts().last(), Sale::confirmingMessage());
 
         // The refresh leaves a second before the limit; its reply comes once the limit has passed.
         rig.clock.set(t0.addSecs(klimit - 1));
@@ -412,7 +412,7 @@ private slots:
 
         // Asked after the limit, the same absence is proof.
         const CounterOutcome late = session.refresh();
-        QCOMPARE(late.texts(), QStringList{Reconciliation::salenotrecordedmessage()});
+        QCOMPARE(late.texts(), QStringList{Reconciliation::saleNotRecordedMessage()});
         QCOMPARE(session.shown().confirming, QString());
         QCOMPARE(rig.count(addca), 1);
     }
@@ -429,7 +429,7 @@ private slots:
         first.outbox();
         SystemClock clock;
         KeptSales shared(first.outboxpath(), clock, klimit);
-        second.session.setkeptsales(&shared);
+        second.session.setKeptSales(&shared);
         first.session.lookup(u"1010001"_s);
         second.session.lookup(u"1010001"_s);
         const std::optional<Coupons::Coupon> coupon = first.coupon(u"7.5"_s);
@@ -439,14 +439,14 @@ private slots:
         first.received();
 
         first.slow(2000);
-        abandonafter(300);
+        abandonAfter(300);
         QCOMPARE(first.session.useCoupon(*coupon).result, CounterOutcome::Result::Unconfirmed);
         const CounterOutcome stopped = second.session.useCoupon(*same);
         QCOMPARE(stopped.texts(), QStringList{KeptSales::couponBusyMessage()});
         QCOMPARE(stopped.sent.filter(usedcoupon).size(), 0);
         QCOMPARE(stopped.sent.filter(status2).size(), 0);
 
-        waitfor(klimit * 1000);
+        waitFor(klimit * 1000);
         first.session.refresh();
         QCOMPARE(first.count(usedcoupon), 1);
         // Once settled, the second counter's refresh no longer offers it.
@@ -469,22 +469,22 @@ private slots:
         rig.received();
 
         rig.slow(2000);
-        abandonafter(300);
+        abandonAfter(300);
         const CounterOutcome abandoned = session.useCoupon(*coupon);
         QCOMPARE(abandoned.result, CounterOutcome::Result::Unconfirmed);
-        QCOMPARE(abandoned.texts().last(), Coupons::confirmingusemessage());
+        QCOMPARE(abandoned.texts().last(), Coupons::confirmingUseMessage());
         QCOMPARE(session.shown().confirming, u"1 coupon à confirmer"_s);
         session.refresh();
         const std::optional<Coupons::Coupon> shown = rig.coupon(u"7.5"_s);
         QVERIFY(shown);
         QVERIFY(shown->confirming);
-        QCOMPARE(shown->use, Coupons::confirmingcaption());
+        QCOMPARE(shown->use, Coupons::confirmingCaption());
         const CounterOutcome again = session.useCoupon(*shown);
-        QCOMPARE(again.texts(), QStringList{Coupons::confirmingmessage()});
+        QCOMPARE(again.texts(), QStringList{Coupons::confirmingMessage()});
         QCOMPARE(again.sent.filter(usedcoupon).size(), 0);
         QCOMPARE(again.sent.filter(status2).size(), 0);
 
-        waitfor(klimit * 1000);
+        waitFor(klimit * 1000);
         const CounterOutcome settled = session.refresh();
         QCOMPARE(settled.texts(), QStringList{Settlement::couponRecordedMessage()});
         QVERIFY(!rig.coupon(u"7.5"_s) || rig.coupon(u"7.5"_s)->id != coupon->id);
@@ -617,8 +617,8 @@ private slots:
         sale.seller = u"AB"_s;
         sale.number = u"K1"_s;
         sale.request =
-            Sale::requesttext(
-                {sale.memberid, LocalPlatform::demoidpharma(), sale.seller, sale.number, sale.amount, {}})
+            Sale::requestText(
+                {sale.memberid, LocalPlatform::demoIdPharma(), sale.seller, sale.number, sale.amount, {}})
                 .toUtf8() +
             "\r\n";
         QVERIFY(outbox.keep(sale));
@@ -627,18 +627,18 @@ private slots:
         KeptSender sender(outbox, rig.client());
         // The member is read, then the sale sent; the platform is silent for two seconds before it
         // records the sale, and the send ends after a second without a byte.
-        rig.client().client().setstalltimeout(1);
+        rig.client().client().setStallTimeout(1);
         platform.admin("POST", u"faults"_s,
                        R"([{"action":"delay","path":"/apiv1/","delay_ms":0},)"
                        R"({"action":"delay","path":"/apiv1/","delay_ms":2000}])");
-        KeptSender::Round round = sender.run(LocalPlatform::demoidpharma());
+        KeptSender::Round round = sender.run(LocalPlatform::demoIdPharma());
         QCOMPARE(round.settled, 0);
-        QCOMPARE(outbox.list()->front().failure, KeptSender::unconfirmedmessage());
-        round = sender.run(LocalPlatform::demoidpharma());
+        QCOMPARE(outbox.list()->front().failure, KeptSender::unconfirmedMessage());
+        round = sender.run(LocalPlatform::demoIdPharma());
         QCOMPARE(round.settled, 0);
 
-        waitfor(klimit * 1000);
-        round = sender.run(LocalPlatform::demoidpharma());
+        waitFor(klimit * 1000);
+        round = sender.run(LocalPlatform::demoIdPharma());
         QCOMPARE(round.settled, 1);
         QCOMPARE(*outbox.count(), 0);
         QCOMPARE(rig.count(addca), 1);

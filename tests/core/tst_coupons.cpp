@@ -24,17 +24,17 @@ class TestCoupons : public QObject
 {
     Q_OBJECT
 private slots:
-    void queryline()
+    void queryLine()
     {
         // The same date-time bounds both ends; the member id is a string here.
         QCOMPARE(
-            Coupons::queryline(u"42"_s, u"7"_s, u"2026-12-01 09:30:00"_s),
+            Coupons::queryLine(u"42"_s, u"7"_s, u"2026-12-01 09:30:00"_s),
             u"json_data={ \"Sent\":{\"type\":\"COUPON\",\"group\":{\"idExternal\":\"42\"},"
             "\"member\": { \"id\":\"7\"},\"or\":[{\"status1_is_null\": \"true\", \"status1\": \"false\"},"
             "{\"status2_is_null\": \"true\", \"status2\": \"false\"}],"
             "\"startDate_le\":\"2026-12-01 09:30:00\",\"endDate_gt\":\"2026-12-01 09:30:00\"}}"_s);
         // Values cannot break out of their strings.
-        QVERIFY(Coupons::queryline(u"4\"2"_s, u"7\\"_s, u"now"_s)
+        QVERIFY(Coupons::queryLine(u"4\"2"_s, u"7\\"_s, u"now"_s)
                     .contains(u"{\"idExternal\":\"4\\\"2\"},\"member\": { \"id\":\"7\\\\\"}"_s));
     }
 
@@ -65,13 +65,13 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, track);
         QFETCH(QString, event);
-        QCOMPARE(Coupons::eventline(member, u"42"_s, value, track, u"11"_s), event);
-        QCOMPARE(Coupons::statusline(u"11"_s, u"2026-12-01 09:30:00"_s),
+        QCOMPARE(Coupons::eventLine(member, u"42"_s, value, track, u"11"_s), event);
+        QCOMPARE(Coupons::statusLine(u"11"_s, u"2026-12-01 09:30:00"_s),
                  u"json_data={\"Sent\":{\"id\":\"11\",\"status2\":true,"
                  "\"dateUpdateStatus2\":\"2026-12-01 09:30:00\"}}"_s);
     }
 
-    void readfill_data()
+    void readFill_data()
     {
         using Kind = Coupons::Fill::Kind;
         QTest::addColumn<QByteArray>("reply");
@@ -96,21 +96,21 @@ private slots:
         QTest::newRow("refusal") << QByteArray(R"({"ApiReturn":{"code":"KO"}})") << Kind::Nothing << Rows{}
                                  << 0 << QString();
         QTest::newRow("empty object") << QByteArray("{}") << Kind::Nothing << Rows{} << 0 << QString();
-        const QString unreadable = Coupons::unreadablemessage();
+        const QString unreadable = Coupons::unreadableMessage();
         QTest::newRow("not JSON") << QByteArray("<html>") << Kind::Nothing << Rows{} << 0 << unreadable;
         QTest::newRow("empty reply") << QByteArray() << Kind::Nothing << Rows{} << 0 << unreadable;
         QTest::newRow("not an object") << "[" + first + "]" << Kind::Nothing << Rows{} << 0 << unreadable;
         QTest::newRow("list not an array")
             << QByteArray(R"({"list":{"a":1}})") << Kind::Nothing << Rows{} << 0 << unreadable;
     }
-    void readfill()
+    void readFill()
     {
         QFETCH(QByteArray, reply);
         QFETCH(Coupons::Fill::Kind, kind);
         QFETCH(Rows, rows);
         QFETCH(int, count);
         QFETCH(QString, error);
-        const Coupons::Fill fill = Coupons::readfill(reply);
+        const Coupons::Fill fill = Coupons::readFill(reply);
         QCOMPARE(fill.kind, kind);
         QCOMPARE(Rows(fill.rows.begin(), fill.rows.end()), rows);
         QCOMPARE(fill.count, count);
@@ -121,7 +121,7 @@ private slots:
     {
         // Every element read goes to the reply buffer, the one that stopped the fill too.
         const Coupons::Fill fill =
-            Coupons::readfill("{\"list\":[" + first + R"(,{"trackCode":"TC2"},)" + second + "]}");
+            Coupons::readFill("{\"list\":[" + first + R"(,{"trackCode":"TC2"},)" + second + "]}");
         QCOMPARE(fill.lines, (std::vector<QByteArray>{first, R"({"trackCode":"TC2"})"}));
     }
 };

@@ -44,7 +44,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, valid);
-        QCOMPARE(EnrolmentRules::civilitevalid(typed), valid);
+        QCOMPARE(EnrolmentRules::civiliteValid(typed), valid);
     }
 
     // Birth dates against a fixed now: 1 December 2026, 09:30.
@@ -102,9 +102,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, kept);
         QFETCH(bool, valid);
-        const QString filtered = EnrolmentRules::phonefiltered(typed);
+        const QString filtered = EnrolmentRules::phoneFiltered(typed);
         QCOMPARE(filtered, kept);
-        QCOMPARE(EnrolmentRules::phonevalid(filtered), valid);
+        QCOMPARE(EnrolmentRules::phoneValid(filtered), valid);
     }
 
     void validate_data()

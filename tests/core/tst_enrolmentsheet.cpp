@@ -32,7 +32,7 @@ EnrolmentSheet::Fields durand()
     return fields;
 }
 
-QString pdftext(const QString& file)
+QString pdfText(const QString& file)
 {
     QProcess pdftotext;
     pdftotext.start(u"pdftotext"_s, {file, u"-"_s});
@@ -111,10 +111,10 @@ private slots:
         QTemporaryDir dir;
         PdfReportOutput output(dir.filePath(u"sheets"_s));
         QVERIFY(EnrolmentSheet().print(durand(), centre, output));
-        QVERIFY(QFile::exists(output.lastfile()));
+        QVERIFY(QFile::exists(output.lastFile()));
         // The title is bold Calibri, whose "tt" and "ti" ligatures the text extraction does not undo.
 
-        const QString text = pdftext(output.lastfile());
+        const QString text = pdfText(output.lastFile());
         for (const QString& expected :
              {u"d'adhésion à"_s, u"à votre pharmacien"_s, u"DURAND"_s, u"Éloïse"_s, u"25/12/1980"_s,
               u"0612345678 0478000001"_s, u"Pharmacie du Centre"_s, u"69002 Lyon"_s,

@@ -11,7 +11,7 @@ class TestJson : public QObject
     Q_OBJECT
 private slots:
     // Parsing then writing back: the compact text shows order, lexemes and bytes as read.
-    void roundtrip_data()
+    void roundTrip_data()
     {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("compact");
@@ -39,24 +39,24 @@ private slots:
         QTest::newRow("nested") << QByteArray(R"({"list":[{"a":[[]],"b":{"c":null}},[]]})")
                                 << QByteArray(R"({"list":[{"a":[[]],"b":{"c":null}},[]]})");
     }
-    void roundtrip()
+    void roundTrip()
     {
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, compact);
         QString error;
-        const std::optional<JsonValue> v = parsejson(input, &error);
+        const std::optional<JsonValue> v = parseJson(input, &error);
         QVERIFY2(v, qPrintable(error));
-        QCOMPARE(v->tojson(), compact);
-        const std::optional<JsonValue> again = parsejson(compact);
+        QCOMPARE(v->toJson(), compact);
+        const std::optional<JsonValue> again = parseJson(compact);
         QVERIFY(again);
-        QCOMPARE(again->tojson(), compact);
+        QCOMPARE(again->toJson(), compact);
     }
 
     void parsedValues()
     {
         const QByteArray input("{\"code\":\"OK\",\"n\":1.50,\"code\":\"KO\",\"s\":\"a\\u0000b\","
                                "\"bad\":\"\xFF\"}");
-        const std::optional<JsonValue> v = parsejson(input);
+        const std::optional<JsonValue> v = parseJson(input);
         QVERIFY(v && v->isObject());
         QCOMPARE(v->members().size(), std::size_t(5));
         QCOMPARE(v->members()[2].first, QByteArray("code"));
@@ -76,33 +76,33 @@ private slots:
         o.insert("k\"\\\n", JsonValue::string(QByteArray("a\x1b\tb")));
         JsonValue a = JsonValue::array();
         a.append(JsonValue::number("-1.5e3"));
-        a.append(*parsejson("false"));
+        a.append(*parseJson("false"));
         a.append(JsonValue::null());
         o.insert("a", std::move(a));
-        QCOMPARE(o.tojson(), QByteArray("{\"k\\\"\\\\\\n\":\"a\\u001b\\tb\",\"a\":[-1.5e3,false,null]}"));
+        QCOMPARE(o.toJson(), QByteArray("{\"k\\\"\\\\\\n\":\"a\\u001b\\tb\",\"a\":[-1.5e3,false,null]}"));
     }
 
     // Values read from one reply share storage; a copy or a change must never reach another value.
     void valuesStayIndependent()
     {
-        std::optional<JsonValue> doc = parsejson("{\"a\":[\"ab\",\"cd\",1.50],\"b\":{\"c\":true}}");
+        std::optional<JsonValue> doc = parseJson("{\"a\":[\"ab\",\"cd\",1.50],\"b\":{\"c\":true}}");
         QVERIFY(doc);
-        const QByteArray before = doc->tojson();
+        const QByteArray before = doc->toJson();
 
         JsonValue copy = *doc;
         JsonValue list = *copy.find("a");
         list.append(JsonValue::string(QByteArray("ef")));
         copy.insert("d", JsonValue::null());
-        QCOMPARE(doc->tojson(), before);
-        QCOMPARE(copy.tojson(), before.chopped(1) + ",\"d\":null}");
-        QCOMPARE(list.tojson(), QByteArray("[\"ab\",\"cd\",1.50,\"ef\"]"));
+        QCOMPARE(doc->toJson(), before);
+        QCOMPARE(copy.toJson(), before.chopped(1) + ",\"d\":null}");
+        QCOMPARE(list.toJson(), QByteArray("[\"ab\",\"cd\",1.50,\"ef\"]"));
 
         QByteArray ab = doc->find("a")->items()[0].bytes();
         QCOMPARE(std::strlen(ab.constData()), std::size_t(2));
         ab.append("XYZ");
         ab[0] = 'A';
         QCOMPARE(ab, QByteArray("AbXYZ"));
-        QCOMPARE(doc->tojson(), before);
+        QCOMPARE(doc->toJson(), before);
 
         // Last holder of a string: changing it is still only its own business.
         JsonValue cd = doc->find("a")->items()[1];
@@ -117,14 +117,14 @@ private slots:
         // Kinds hold only their own content.
         JsonValue v = JsonValue::string(QByteArray("x"));
         QVERIFY(v.items().empty() && v.members().empty() && !v.boolValue());
-        v.append(*parsejson("true"));
-        QCOMPARE(v.tojson(), QByteArray("[true]"));
+        v.append(*parseJson("true"));
+        QCOMPARE(v.toJson(), QByteArray("[true]"));
         QVERIFY(v.bytes().isEmpty());
         v.insert("k", JsonValue::number("2"));
-        QCOMPARE(v.tojson(), QByteArray("{\"k\":2}"));
+        QCOMPARE(v.toJson(), QByteArray("{\"k\":2}"));
         const JsonValue& self = v; // assignment to itself, through a second name
         v = self;
-        QCOMPARE(v.tojson(), QByteArray("{\"k\":2}"));
+        QCOMPARE(v.toJson(), QByteArray("{\"k\":2}"));
     }
 
     // A tree may hold values of several replies; each reply's bytes live as long as one value
@@ -133,21 +133,21 @@ private slots:
     {
         JsonValue mixed = JsonValue::array();
         {
-            const std::optional<JsonValue> first = parsejson(R"({"a":"un","b":["deux",3]})");
-            const std::optional<JsonValue> second = parsejson(R"(["quatre","cinq"])");
+            const std::optional<JsonValue> first = parseJson(R"({"a":"un","b":["deux",3]})");
+            const std::optional<JsonValue> second = parseJson(R"(["quatre","cinq"])");
             QVERIFY(first && second);
             mixed.append(*first->find("b"));
             mixed.append(second->items()[1]);
             mixed.append(*first->find("a"));
         }
-        QCOMPARE(mixed.tojson(), QByteArray(R"([["deux",3],"cinq","un"])"));
+        QCOMPARE(mixed.toJson(), QByteArray(R"([["deux",3],"cinq","un"])"));
         JsonValue kept = mixed.items()[1];
         mixed = JsonValue();
         QCOMPARE(kept.bytes(), QByteArray("cinq"));
         QCOMPARE(std::strlen(kept.bytes().constData()), std::size_t(4));
 
         // A member's name is a view into its reply: a copy of the member keeps it readable.
-        std::optional<JsonValue> third = parsejson(R"({"nom":null,"prénom":"Zoé"})");
+        std::optional<JsonValue> third = parseJson(R"({"nom":null,"prénom":"Zoé"})");
         QVERIFY(third);
         const JsonValue::Member name = third->members()[0];
         const JsonValue::Member firstname = third->members()[1];
@@ -167,31 +167,31 @@ private slots:
         JsonValue b = a;
         a.append(JsonValue::string(QByteArray("a")));
         b.append(JsonValue::string(QByteArray("b")));
-        QCOMPARE(a.tojson(), QByteArray(R"([0,1,2,3,4,"a"])"));
-        QCOMPARE(b.tojson(), QByteArray(R"([0,1,2,3,4,"b"])"));
+        QCOMPARE(a.toJson(), QByteArray(R"([0,1,2,3,4,"a"])"));
+        QCOMPARE(b.toJson(), QByteArray(R"([0,1,2,3,4,"b"])"));
         a = JsonValue();
         b.append(JsonValue::null());
-        QCOMPARE(b.tojson(), QByteArray(R"([0,1,2,3,4,"b",null])"));
+        QCOMPARE(b.toJson(), QByteArray(R"([0,1,2,3,4,"b",null])"));
 
-        std::optional<JsonValue> doc = parsejson(R"({"k":["x",{"y":true}],"n":1.50})");
+        std::optional<JsonValue> doc = parseJson(R"({"k":["x",{"y":true}],"n":1.50})");
         QVERIFY(doc);
         JsonValue list = *doc->find("k");
-        QByteArray expected = list.tojson().chopped(1);
+        QByteArray expected = list.toJson().chopped(1);
         for (int i = 0; i < 1000; ++i) {
             list.append(list.items()[i % 2]);
             expected += i % 2 ? R"(,{"y":true})" : R"(,"x")";
         }
-        QCOMPARE(list.tojson(), expected + ']');
-        QCOMPARE(doc->tojson(), QByteArray(R"({"k":["x",{"y":true}],"n":1.50})"));
+        QCOMPARE(list.toJson(), expected + ']');
+        QCOMPARE(doc->toJson(), QByteArray(R"({"k":["x",{"y":true}],"n":1.50})"));
 
         JsonValue& o = *doc;
         o.insert(o.members()[1].first.toByteArray(), o.members()[0].second);
-        QCOMPARE(o.tojson(), QByteArray(R"({"k":["x",{"y":true}],"n":1.50,"n":["x",{"y":true}]})"));
+        QCOMPARE(o.toJson(), QByteArray(R"({"k":["x",{"y":true}],"n":1.50,"n":["x",{"y":true}]})"));
         o.append(o.members()[1].second); // becomes an array holding a piece of what it was
-        QCOMPARE(o.tojson(), QByteArray("[1.50]"));
+        QCOMPARE(o.toJson(), QByteArray("[1.50]"));
         o.append(o);
         o.append(o.items()[1]);
-        QCOMPARE(o.tojson(), QByteArray("[1.50,[1.50],[1.50]]"));
+        QCOMPARE(o.toJson(), QByteArray("[1.50,[1.50],[1.50]]"));
     }
 
     void refused_data()
@@ -229,7 +229,7 @@ private slots:
     {
         QFETCH(QByteArray, input);
         QString error;
-        QVERIFY(!parsejson(input, &error));
+        QVERIFY(!parseJson(input, &error));
         QVERIFY2(error.startsWith(u"JSON invalide à l'octet "_s), qPrintable(error));
     }
 
@@ -238,28 +238,28 @@ private slots:
     void readsByLength()
     {
         static const char memory[] = {'[', '1', ']', 'x', '1', '2', '3'};
-        std::optional<JsonValue> v = parsejson(QByteArray::fromRawData(memory, 3));
+        std::optional<JsonValue> v = parseJson(QByteArray::fromRawData(memory, 3));
         QVERIFY(v);
-        QCOMPARE(v->tojson(), QByteArray("[1]"));
-        v = parsejson(QByteArray::fromRawData(memory + 4, 2));
+        QCOMPARE(v->toJson(), QByteArray("[1]"));
+        v = parseJson(QByteArray::fromRawData(memory + 4, 2));
         QVERIFY(v);
         QCOMPARE(v->bytes(), QByteArray("12"));
-        QVERIFY(!parsejson(QByteArray::fromRawData(memory, 4)));
+        QVERIFY(!parseJson(QByteArray::fromRawData(memory, 4)));
     }
 
     void depthLimit()
     {
         const int deep = 100000;
         QString error;
-        QVERIFY(!parsejson(QByteArray(deep, '[') + QByteArray(deep, ']'), &error));
+        QVERIFY(!parseJson(QByteArray(deep, '[') + QByteArray(deep, ']'), &error));
         QVERIFY2(error.contains(u"imbrication trop profonde"_s), qPrintable(error));
-        QVERIFY(!parsejson(QByteArray(deep, '[')));
-        QVERIFY(!parsejson(QByteArray("{\"a\":").repeated(deep) + "1" + QByteArray(deep, '}')));
+        QVERIFY(!parseJson(QByteArray(deep, '[')));
+        QVERIFY(!parseJson(QByteArray("{\"a\":").repeated(deep) + "1" + QByteArray(deep, '}')));
 
-        QVERIFY(parsejson(QByteArray(512, '[') + QByteArray(512, ']')));
-        QVERIFY(!parsejson(QByteArray(513, '[') + QByteArray(513, ']')));
-        QVERIFY(parsejson("[[{\"a\":1}]]", nullptr, 3));
-        QVERIFY(!parsejson("[[{\"a\":[]}]]", nullptr, 3));
+        QVERIFY(parseJson(QByteArray(512, '[') + QByteArray(512, ']')));
+        QVERIFY(!parseJson(QByteArray(513, '[') + QByteArray(513, ']')));
+        QVERIFY(parseJson("[[{\"a\":1}]]", nullptr, 3));
+        QVERIFY(!parseJson("[[{\"a\":[]}]]", nullptr, 3));
     }
 
     void escapeReadsBack_data()
@@ -278,15 +278,15 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, escaped);
-        QCOMPARE(jsonescape(text), escaped);
-        const QString request = u"{\"nom\":\""_s + jsonescape(text) + u"\",\"id\":1}"_s;
-        const std::optional<JsonValue> v = parsejson(request.toUtf8());
+        QCOMPARE(jsonEscape(text), escaped);
+        const QString request = u"{\"nom\":\""_s + jsonEscape(text) + u"\",\"id\":1}"_s;
+        const std::optional<JsonValue> v = parseJson(request.toUtf8());
         QVERIFY(v);
         QCOMPARE(v->members().size(), std::size_t(2));
         QCOMPARE(v->find("nom")->text(), text);
     }
 
-    void isjsonnumber_data()
+    void isJsonNumber_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("number");
@@ -327,11 +327,11 @@ private slots:
         for (const auto& [text, number] : cases)
             QTest::newRow(*text ? text : "(empty)") << QString::fromLatin1(text) << number;
     }
-    void isjsonnumber()
+    void isJsonNumber()
     {
         QFETCH(QString, text);
         QFETCH(bool, number);
-        QCOMPARE(::isjsonnumber(text), number);
+        QCOMPARE(::isJsonNumber(text), number);
     }
 };
 

@@ -11,7 +11,7 @@ namespace {
 
 JsonValue parsed(const QByteArray& json)
 {
-    std::optional<JsonValue> v = parsejson(json);
+    std::optional<JsonValue> v = parseJson(json);
     if (!v)
         qFatal("fixture is not JSON: %s", json.constData());
     return std::move(*v);

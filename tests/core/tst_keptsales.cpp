@@ -46,7 +46,7 @@ QList<qint64> ids(const std::optional<std::vector<KeptSale>>& sales)
     return list;
 }
 
-QByteArray readfile(const QString& path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(illisible)");
@@ -82,7 +82,7 @@ private slots:
     {
         QTemporaryDir dir;
         const FixedClock clock(t0);
-        KeptSales sales(KeptSales::pathin(dir.path()), clock);
+        KeptSales sales(KeptSales::pathIn(dir.path()), clock);
         QCOMPARE(sales.path(), dir.filePath(u"ventes-en-attente.sqlite"_s));
         QCOMPARE(sales.count(), 0);
         const KeptSale first = sale(u"1001"_s, u"A-1"_s);
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(sales.count(), 3);
 
         const auto kept = sales.list();
-        QVERIFY2(kept, qPrintable(sales.errorstring()));
+        QVERIFY2(kept, qPrintable(sales.errorString()));
         QCOMPARE(ids(kept), (QList<qint64>{1, 2, 3}));
         const KeptSale& one = kept->front();
         QCOMPARE(one.memberid, first.memberid);
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(sales.remove(3), KeptSales::Status::Done);
         QCOMPARE(ids(sales.list()), (QList<qint64>{2}));
         QCOMPARE(sales.remove(3), KeptSales::Status::None);
-        QCOMPARE(sales.errorstring(), u"Cette vente n'est plus en attente."_s);
+        QCOMPARE(sales.errorString(), u"Cette vente n'est plus en attente."_s);
         QCOMPARE(sales.settle(1), KeptSales::Status::None);
         // Ids are never given again.
         QCOMPARE(sales.keep(sale(u"1004"_s, u"A-4"_s)), 4);
@@ -152,17 +152,17 @@ private slots:
     {
         QTemporaryDir dir;
         const FixedClock clock(t0);
-        KeptSales sales(KeptSales::pathin(dir.path()), clock);
+        KeptSales sales(KeptSales::pathIn(dir.path()), clock);
         KeptSales other(sales.path(), clock);
         for (int n = 1; n <= 3; ++n)
             sales.keep(sale(QString::number(1000 + n), QString::number(n)));
         QVERIFY(!sales.list()->front().before);
 
         QCOMPARE(sales.claim().sale.id, 1);
-        QCOMPARE(other.recordbefore(1, {u"addCA:9"_s}), KeptSales::Status::Lost);
-        QCOMPARE(sales.recordbefore(1, {}), KeptSales::Status::Done);
+        QCOMPARE(other.recordBefore(1, {u"addCA:9"_s}), KeptSales::Status::Lost);
+        QCOMPARE(sales.recordBefore(1, {}), KeptSales::Status::Done);
         QCOMPARE(sales.list()->front().before, QSet<QString>());
-        QCOMPARE(sales.recordbefore(1, {u"addCA:9"_s, u"usedcoupon:12"_s}), KeptSales::Status::Done);
+        QCOMPARE(sales.recordBefore(1, {u"addCA:9"_s, u"usedcoupon:12"_s}), KeptSales::Status::Done);
         sales.release(1, u"Délai de connexion."_s, KeptSales::Departure::MayHaveLeft);
 
         const KeptSales::Claimed again = sales.claim({1});
@@ -181,7 +181,7 @@ private slots:
     void upgradesFirstVersionFile()
     {
         QTemporaryDir dir;
-        const QString path = KeptSales::pathin(dir.path());
+        const QString path = KeptSales::pathIn(dir.path());
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
         const char* first = R"sql(
@@ -202,12 +202,12 @@ private slots:
         const FixedClock clock(t0);
         KeptSales sales(path, clock);
         const auto kept = sales.list();
-        QVERIFY2(kept, qPrintable(sales.errorstring()));
+        QVERIFY2(kept, qPrintable(sales.errorString()));
         QCOMPARE(kept->size(), size_t(1));
         QCOMPARE(kept->front().membername, u"DUPONT Jean"_s);
         QVERIFY(!kept->front().before);
         QCOMPARE(sales.claim().sale.id, 1);
-        QCOMPARE(sales.recordbefore(1, {u"addCA:3"_s}), KeptSales::Status::Done);
+        QCOMPARE(sales.recordBefore(1, {u"addCA:3"_s}), KeptSales::Status::Done);
         QCOMPARE(sales.list()->front().before, QSet<QString>{u"addCA:3"_s});
         QCOMPARE(integrity(path), QByteArray("ok"));
     }
@@ -219,8 +219,8 @@ private slots:
     {
         QTemporaryDir dir;
         const FixedClock clock(t0);
-        KeptSales a(KeptSales::pathin(dir.path()), clock);
-        KeptSales b(KeptSales::pathin(dir.path()), clock);
+        KeptSales a(KeptSales::pathIn(dir.path()), clock);
+        KeptSales b(KeptSales::pathIn(dir.path()), clock);
         QVERIFY(a.owner() != b.owner());
         a.keep(sale(u"1001"_s, u"1"_s));
         b.keep(sale(u"1001"_s, u"2"_s));
@@ -235,10 +235,10 @@ private slots:
         QCOMPARE(a.claim().status, KeptSales::Status::None);
 
         QCOMPARE(a.settle(3), KeptSales::Status::Lost);
-        QCOMPARE(a.errorstring(), u"Un autre poste a repris l'envoi de cette vente."_s);
+        QCOMPARE(a.errorString(), u"Un autre poste a repris l'envoi de cette vente."_s);
         QCOMPARE(a.release(3, u"x"_s, KeptSales::Departure::NotLeft), KeptSales::Status::Lost);
         QCOMPARE(a.remove(3), KeptSales::Status::Held);
-        QCOMPARE(a.errorstring(),
+        QCOMPARE(a.errorString(),
                  u"Cette vente est en cours d'envoi par un autre poste : elle ne peut pas être supprimée "
                  u"maintenant."_s);
         QCOMPARE(b.list()->at(2).held, true);
@@ -269,7 +269,7 @@ private slots:
         QFETCH(QString, end);
         QFETCH(bool, mayhaveleft);
         QTemporaryDir dir;
-        const QString path = KeptSales::pathin(dir.path());
+        const QString path = KeptSales::pathIn(dir.path());
         const FixedClock clock(t0);
         KeptSales first(path, clock);
         first.keep(sale(u"1001"_s, u"1"_s));
@@ -302,7 +302,7 @@ private slots:
     void restart()
     {
         QTemporaryDir dir;
-        const QString path = KeptSales::pathin(dir.path());
+        const QString path = KeptSales::pathIn(dir.path());
         const FixedClock clock(t0);
         std::vector<KeptSale> before;
         {
@@ -316,7 +316,7 @@ private slots:
         }
         KeptSales again(path, clock);
         const auto after = again.list();
-        QVERIFY2(after, qPrintable(again.errorstring()));
+        QVERIFY2(after, qPrintable(again.errorString()));
         QCOMPARE(after->size(), before.size());
         for (size_t i = 0; i < before.size(); ++i) {
             QCOMPARE(after->at(i).id, before[i].id);
@@ -347,7 +347,7 @@ private slots:
         QFETCH(bool, commitwaits);
         QFETCH(int, rounds);
         QTemporaryDir dir;
-        const QString path = KeptSales::pathin(dir.path());
+        const QString path = KeptSales::pathIn(dir.path());
         const QString journal = path + u"-journal"_s;
         const FixedClock clock(t0);
         int acknowledged = 0;
@@ -399,12 +399,12 @@ private slots:
             }
             // A journal whose header is written is played back by the next reader.
             static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
-            if (readfile(journal).startsWith(magic))
+            if (readFile(journal).startsWith(magic))
                 ++hot;
 
             KeptSales sales(path, clock);
             const auto found = sales.list();
-            QVERIFY2(found, qPrintable(sales.errorstring()));
+            QVERIFY2(found, qPrintable(sales.errorString()));
             QCOMPARE(integrity(path), QByteArray("ok"));
             const int rows = int(found->size());
             QVERIFY2(rows == acknowledged || rows == acknowledged + 1,
@@ -436,7 +436,7 @@ private slots:
     void twoProcessesSendEachSaleOnce()
     {
         QTemporaryDir dir;
-        const QString path = KeptSales::pathin(dir.path());
+        const QString path = KeptSales::pathIn(dir.path());
         const FixedClock clock(t0);
         {
             KeptSales sales(path, clock);
@@ -484,20 +484,20 @@ private slots:
         SmallDisk small(512);
         if (!small.ok())
             QSKIP(qPrintable(small.reason()));
-        const QString path = KeptSales::pathin(small.path());
+        const QString path = KeptSales::pathIn(small.path());
         const FixedClock clock(t0);
         auto sales = std::make_unique<KeptSales>(path, clock);
         for (int n = 1; n <= 3; ++n)
             QVERIFY2(sales->keep(sale(QString::number(1000 + n), QString::number(n))),
-                     qPrintable(sales->errorstring()));
+                     qPrintable(sales->errorString()));
         QCOMPARE(sales->claim().sale.id, 1);
-        const QByteArray bytes = readfile(path);
+        const QByteArray bytes = readFile(path);
         if (disk == u"full"_s) {
             QVERIFY(small.fill());
         } else {
             // The system remounts it read-only only once no file on it is open for writing.
             sales.reset();
-            QVERIFY(small.makereadonly());
+            QVERIFY(small.makeReadOnly());
             sales = std::make_unique<KeptSales>(path, clock);
         }
 
@@ -505,20 +505,20 @@ private slots:
         KeptSale big = sale(u"1009"_s, u"9"_s);
         big.request += QByteArray(20000, 'x');
         QVERIFY(!sales->keep(big));
-        QCOMPARE(sales->errorstring(), u"La vente n'a pas pu être mise en attente : "_s + reason);
+        QCOMPARE(sales->errorString(), u"La vente n'a pas pu être mise en attente : "_s + reason);
         QCOMPARE(sales->release(1, u"Connexion refusée."_s, KeptSales::Departure::NotLeft),
                  KeptSales::Status::Failed);
-        QCOMPARE(sales->errorstring(), u"L'échec de l'envoi n'a pas pu être noté : "_s + reason);
+        QCOMPARE(sales->errorString(), u"L'échec de l'envoi n'a pas pu être noté : "_s + reason);
         QCOMPARE(sales->remove(2), KeptSales::Status::Failed);
-        QCOMPARE(sales->errorstring(), u"La vente en attente n'a pas pu être supprimée : "_s + reason);
+        QCOMPARE(sales->errorString(), u"La vente en attente n'a pas pu être supprimée : "_s + reason);
         QCOMPARE(sales->claim().status, KeptSales::Status::Failed);
 
         QCOMPARE(ids(sales->list()), (QList<qint64>{1, 2, 3}));
-        QCOMPARE(readfile(path), bytes);
+        QCOMPARE(readFile(path), bytes);
         KeptSales again(path, clock);
         QCOMPARE(ids(again.list()), (QList<qint64>{1, 2, 3}));
         QCOMPARE(again.list()->front().held, true);
-        QCOMPARE(readfile(path), bytes);
+        QCOMPARE(readFile(path), bytes);
     }
 
     // A new file is readable and writable by its owner and the counter's group only, whatever the
@@ -528,10 +528,10 @@ private slots:
         QTemporaryDir dir;
         const FixedClock clock(t0);
         const mode_t before = ::umask(022);
-        KeptSales sales(KeptSales::pathin(dir.path()), clock);
+        KeptSales sales(KeptSales::pathIn(dir.path()), clock);
         const bool kept = sales.keep(sale(u"1001"_s, u"1"_s)).has_value();
         ::umask(before);
-        QVERIFY2(kept, qPrintable(sales.errorstring()));
+        QVERIFY2(kept, qPrintable(sales.errorString()));
         QCOMPARE(QFileInfo(sales.path()).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     }
@@ -559,9 +559,9 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         SmallDisk small;
-        QString path = KeptSales::pathin(dir.path());
+        QString path = KeptSales::pathIn(dir.path());
         if (place == u"nofolder"_s) {
-            path = KeptSales::pathin(dir.filePath(u"absent"_s));
+            path = KeptSales::pathIn(dir.filePath(u"absent"_s));
         } else if (place == u"text"_s) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -583,21 +583,21 @@ private slots:
         } else if (place == u"readonly"_s) {
             if (!small.ok())
                 QSKIP(qPrintable(small.reason()));
-            QVERIFY(small.makereadonly());
-            path = KeptSales::pathin(small.path());
+            QVERIFY(small.makeReadOnly());
+            path = KeptSales::pathIn(small.path());
         }
-        const QByteArray before = readfile(path);
+        const QByteArray before = readFile(path);
         const FixedClock clock(t0);
         KeptSales sales(path, clock);
         const QString told = u"Le fichier des ventes en attente "_s + path + u" ne s'ouvre pas : "_s + reason;
         QVERIFY(!sales.open());
-        QCOMPARE(sales.errorstring(), told);
+        QCOMPARE(sales.errorString(), told);
         QVERIFY(!sales.keep(sale(u"1001"_s, u"1"_s)));
-        QCOMPARE(sales.errorstring(), told);
+        QCOMPARE(sales.errorString(), told);
         QVERIFY(!sales.list());
         QCOMPARE(sales.claim().status, KeptSales::Status::Failed);
-        QCOMPARE(sales.errorstring(), told);
-        QCOMPARE(readfile(path), before);
+        QCOMPARE(sales.errorString(), told);
+        QCOMPARE(readFile(path), before);
     }
 };
 

@@ -90,11 +90,11 @@ ReportLayout filled(const QString& document, const DataSet& d)
     const FixedClock clock(QDateTime(QDate(2026, 9, 28), QTime(10, 0)));
     const Tickets tickets(clock);
     if (document == u"Repcoupon750"_s)
-        return tickets.fillcoupon(Tickets::Ticket::Coupon750, d.member, d.coupon750, d.pharmacie);
+        return tickets.fillCoupon(Tickets::Ticket::Coupon750, d.member, d.coupon750, d.pharmacie);
     if (document == u"Repcoupon20"_s)
-        return tickets.fillcoupon(Tickets::Ticket::Coupon20, d.member, d.coupon20, d.pharmacie);
+        return tickets.fillCoupon(Tickets::Ticket::Coupon20, d.member, d.coupon20, d.pharmacie);
     if (document == u"reppoints"_s)
-        return tickets.fillpoints(d.member, d.points);
+        return tickets.fillPoints(d.member, d.points);
     return EnrolmentSheet().fill(d.sheet, d.pharmacie);
 }
 

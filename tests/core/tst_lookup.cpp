@@ -19,7 +19,7 @@ class TestLookup : public QObject
 {
     Q_OBJECT
 private slots:
-    void plansearch_data()
+    void planSearch_data()
     {
         using Action = Lookup::Plan::Action;
         QTest::addColumn<QString>("search");
@@ -73,13 +73,13 @@ private slots:
         QTest::newRow("accents kept")
             << u"LEFÈVRE"_s << Action::Send << u"LEFÈVRE"_s << head + u"\"name_starts_with\":\"LEFÈVRE\"}}"_s;
     }
-    void plansearch()
+    void planSearch()
     {
         QFETCH(QString, search);
         QFETCH(Lookup::Plan::Action, action);
         QFETCH(QString, text);
         QFETCH(QString, line);
-        const Lookup::Plan plan = Lookup::plansearch(search, u"42"_s);
+        const Lookup::Plan plan = Lookup::planSearch(search, u"42"_s);
         QCOMPARE(plan.action, action);
         QCOMPARE(plan.text, text);
         QCOMPARE(plan.line, line);
@@ -87,10 +87,10 @@ private slots:
 
     void pharmacyIdIsEscapedToo()
     {
-        QCOMPARE(Lookup::pharmacyfragment(u"4\"2"_s), u"\"group\":{\"idExternal\":\"4\\\"2\" },"_s);
+        QCOMPARE(Lookup::pharmacyFragment(u"4\"2"_s), u"\"group\":{\"idExternal\":\"4\\\"2\" },"_s);
     }
 
-    void readreply_data()
+    void readReply_data()
     {
         using Kind = Lookup::Reply::Kind;
         QTest::addColumn<QByteArray>("bytes");
@@ -112,21 +112,21 @@ private slots:
         QTest::newRow("other first name")
             << QByteArray(R"({"Sent":{},"list":[]})") << Kind::Other << QString();
         QTest::newRow("empty object") << QByteArray("{}") << Kind::Other << QString();
-        QTest::newRow("array") << QByteArray("[]") << Kind::Invalid << Lookup::invalidreplymessage();
+        QTest::newRow("array") << QByteArray("[]") << Kind::Invalid << Lookup::invalidReplyMessage();
         QTest::newRow("cut short") << QByteArray(R"({"FidelityMember":{"id":)") << Kind::Invalid
-                                   << Lookup::invalidreplymessage();
+                                   << Lookup::invalidReplyMessage();
         QTest::newRow("html page") << QByteArray("<html>erreur</html>") << Kind::Invalid
-                                   << Lookup::invalidreplymessage();
-        QTest::newRow("empty reply") << QByteArray() << Kind::Invalid << Lookup::invalidreplymessage();
+                                   << Lookup::invalidReplyMessage();
+        QTest::newRow("empty reply") << QByteArray() << Kind::Invalid << Lookup::invalidReplyMessage();
         QTest::newRow("list not an array")
-            << QByteArray(R"({"list":{}})") << Kind::Invalid << Lookup::invalidreplymessage();
+            << QByteArray(R"({"list":{}})") << Kind::Invalid << Lookup::invalidReplyMessage();
     }
-    void readreply()
+    void readReply()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(Lookup::Reply::Kind, kind);
         QFETCH(QString, message);
-        const Lookup::Reply reply = Lookup::readreply(bytes);
+        const Lookup::Reply reply = Lookup::readReply(bytes);
         QCOMPARE(reply.kind, kind);
         QCOMPARE(reply.message, message);
     }
@@ -134,7 +134,7 @@ private slots:
     void listRowsInReplyOrderWithEveryField()
     {
         const Lookup::Reply reply =
-            Lookup::readreply("{\"list\":[{\"id\":12,\"cardnumber\":\"1010007\",\"name\":\"LEF\xC3\x88VRE\","
+            Lookup::readReply("{\"list\":[{\"id\":12,\"cardnumber\":\"1010007\",\"name\":\"LEF\xC3\x88VRE\","
                               "\"firstname\":\"\xC3\x89lodie\","
                               "\"nbPoint\":35,\"address\":{\"line1\":\"3 rue des \xC3\x89"
                               "coles\",\"zip\":\"69001\",\"town\":\"Lyon\"}},"
@@ -151,29 +151,29 @@ private slots:
 
     void emptyListHasNoRow()
     {
-        const Lookup::Reply reply = Lookup::readreply(R"({"list":[]})");
+        const Lookup::Reply reply = Lookup::readReply(R"({"list":[]})");
         QCOMPARE(reply.kind, Lookup::Reply::Kind::List);
         QVERIFY(reply.rows.empty());
     }
 
     void namesAndAddressFromTheRecord()
     {
-        const Lookup::Reply reply = Lookup::readreply(
+        const Lookup::Reply reply = Lookup::readReply(
             R"({"FidelityMember":{"id":3,"cardnumber":"1","name":"DUPONT","firstname":"Marie","gender":"MME",)"
             R"("address":{"line1":"1 place Bellecour","line2":"bis","zip":"69002","town":"Lyon"}}})");
         Member member;
         member.fromjson(reply.member);
-        QCOMPARE(Lookup::nameline(member), u"MME Marie DUPONT"_s);
-        QCOMPARE(Lookup::addressline(member), u"1 place Bellecour 69002 Lyon"_s);
+        QCOMPARE(Lookup::nameLine(member), u"MME Marie DUPONT"_s);
+        QCOMPARE(Lookup::addressLine(member), u"1 place Bellecour 69002 Lyon"_s);
         // Missing parts leave their blanks.
         member.init();
-        QCOMPARE(Lookup::nameline(member), u"  "_s);
+        QCOMPARE(Lookup::nameLine(member), u"  "_s);
     }
 
-    void failuremessages_data()
+    void failureMessages_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("statusline");
+        QTest::addColumn<QByteArray>("statusLine");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QStringList>("messages");
@@ -187,19 +187,19 @@ private slots:
             << 0 << QByteArray() << QByteArray() << u"Erreur de socket n° 111\nConnexion refusée."_s
             << QStringList{u"Erreur de socket n° 111\nConnexion refusée."_s};
     }
-    void failuremessages()
+    void failureMessages()
     {
         QFETCH(int, status);
-        QFETCH(QByteArray, statusline);
+        QFETCH(QByteArray, statusLine);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
         QFETCH(QStringList, messages);
         HttpReply reply;
         reply.status = status;
-        reply.statusline = statusline;
+        reply.statusLine = statusLine;
         reply.body = body;
         reply.failure = failure;
-        QCOMPARE(Lookup::failuremessages(reply), messages);
+        QCOMPARE(Lookup::failureMessages(reply), messages);
     }
 };
 

@@ -17,10 +17,10 @@ const QString zerocriteria =
     QStringLiteral("\"criteria\":{\"cn1\":\"0\",\"cn2\":\"0\",\"cn3\":\"0\",\"cn4\":\"0\",\"cn5\":\"0\"}");
 
 // The member object under "FidelityMember" of a reply text.
-JsonValue memberobject(const QByteArray& reply)
+JsonValue memberObject(const QByteArray& reply)
 {
     QString error;
-    const std::optional<JsonValue> document = parsejson(reply, &error);
+    const std::optional<JsonValue> document = parseJson(reply, &error);
     if (!document)
         qFatal("fixture does not parse: %s", qPrintable(error));
     const JsonValue* member = document->find("FidelityMember");
@@ -30,10 +30,10 @@ JsonValue memberobject(const QByteArray& reply)
 }
 
 // A request body parsed back: the object under `name`.
-JsonValue requestobject(const QString& text, std::string_view name)
+JsonValue requestObject(const QString& text, std::string_view name)
 {
     QString error;
-    const std::optional<JsonValue> document = parsejson(QStringLiteral("{%1}").arg(text).toUtf8(), &error);
+    const std::optional<JsonValue> document = parseJson(QStringLiteral("{%1}").arg(text).toUtf8(), &error);
     if (!document) {
         qWarning("request is not valid JSON: %s", qPrintable(error));
         return {};
@@ -176,7 +176,7 @@ private slots:
         member.Setnom(typed);
         member.chargeadresse(typed, QString(), QString(), typed);
 
-        const JsonValue object = requestobject(member.tostrjson(SaveMode::Update), "FidelityMember");
+        const JsonValue object = requestObject(member.tostrjson(SaveMode::Update), "FidelityMember");
         QVERIFY(object.isObject());
         QCOMPARE(gettext(object, QStringLiteral("name")), typed);
         QCOMPARE(gettext(object, QStringLiteral("id")), QStringLiteral("4\"2"));
@@ -185,7 +185,7 @@ private slots:
 
         member.childrenupdate(1, typed, QStringLiteral("F"), QString(), false);
         member.Setnbenfants(1);
-        const JsonValue child = requestobject(member.tostrjsonenfant(1), "FidelityMemberChild");
+        const JsonValue child = requestObject(member.tostrjsonenfant(1), "FidelityMemberChild");
         QVERIFY(child.isObject());
         QCOMPARE(gettext(child, QStringLiteral("firstname")), typed);
         QCOMPARE(gettext(*child.find("parent"), QStringLiteral("id")), QStringLiteral("4\"2"));
@@ -300,24 +300,24 @@ private slots:
         const QByteArray reply = "{\"FidelityMember\":{\"id\":\"1\",\"cardnumber\":\"2\",\"children\":[" +
                                  children.join(',') + "]}}";
         Member loaded;
-        QCOMPARE(raised([&] { loaded.fromjson(memberobject(reply)); }), QString());
+        QCOMPARE(raised([&] { loaded.fromjson(memberObject(reply)); }), QString());
         QCOMPARE(loaded.Getid(), QStringLiteral("1"));
         QCOMPARE(loaded.Getnbenfants(), 10);
         QCOMPARE(loaded.enfant(10).id, QStringLiteral("c10"));
-        QCOMPARE(loaded.childrenleftout(), 1);
+        QCOMPARE(loaded.childrenLeftOut(), 1);
         QCOMPARE(
-            Member::childrenleftoutmessage(1),
+            Member::childrenLeftOutMessage(1),
             QStringLiteral("Ce membre a 11 enfants : seuls les 10 premiers sont affichés et peuvent être "
                            "modifiés ; les autres restent inchangés sur la plateforme."));
         // The next member loaded starts from none.
-        loaded.fromjson(memberobject("{\"FidelityMember\":{\"id\":\"3\",\"cardnumber\":\"4\"}}"));
-        QCOMPARE(loaded.childrenleftout(), 0);
+        loaded.fromjson(memberObject("{\"FidelityMember\":{\"id\":\"3\",\"cardnumber\":\"4\"}}"));
+        QCOMPARE(loaded.childrenLeftOut(), 0);
     }
 
     void fromjsonLoadsEveryKey()
     {
         Member member;
-        member.fromjson(memberobject(fullreply));
+        member.fromjson(memberObject(fullreply));
         QCOMPARE(member.Getid(), QStringLiteral("9001"));
         QCOMPARE(member.Getcardnumber(), QStringLiteral("1234567"));
         QCOMPARE(member.Getnom(), QStringLiteral("Hélène"));
@@ -362,7 +362,7 @@ private slots:
     void loadedThenUnchangedKeepsTheCriteria()
     {
         Member member;
-        member.fromjson(memberobject(fullreply));
+        member.fromjson(memberObject(fullreply));
         member.charge();
         // What the form sets back on validation, unchanged.
         member.Setcipara(member.Getcipara());
@@ -401,7 +401,7 @@ private slots:
         QFETCH(QStringList, dates);
         Member member;
         member.childrenadd(QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("M"), QString());
-        member.fromjson(memberobject(R"({"FidelityMember":{"id":"1","cardnumber":"2")" + children + "}}"));
+        member.fromjson(memberObject(R"({"FidelityMember":{"id":"1","cardnumber":"2")" + children + "}}"));
         QCOMPARE(member.Getnbenfants(), names.size());
         for (int i = 0; i < names.size(); ++i) {
             QCOMPARE(member.prnenfant(i + 1), names.at(i));
@@ -438,7 +438,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, cardnumber);
         Member member;
-        QCOMPARE(raised([&] { member.fromjson(memberobject(reply)); }), message);
+        QCOMPARE(raised([&] { member.fromjson(memberObject(reply)); }), message);
         QCOMPARE(member.Getcardnumber(), cardnumber);
     }
 
@@ -446,14 +446,14 @@ private slots:
     {
         Member member;
         // No email: no opt-in read; address without line1 is skipped; criteria partly given.
-        member.fromjson(memberobject(R"({"FidelityMember":{"cardnumber":"7","id":"1","emailoptin":"true",)"
+        member.fromjson(memberObject(R"({"FidelityMember":{"cardnumber":"7","id":"1","emailoptin":"true",)"
                                      R"("address":{"town":"Paris"},"criteria":{"cn4":"1"}}})"));
         QVERIFY(!member.Getmailoptin());
         QCOMPARE(member.Getville(), QString());
         QCOMPARE(member.Getcidiet(), 1.0);
         QCOMPARE(member.Getcipara(), 0.0);
 
-        member.fromjson(memberobject(R"({"FidelityMember":{"cardnumber":"7","id":"1",)"
+        member.fromjson(memberObject(R"({"FidelityMember":{"cardnumber":"7","id":"1",)"
                                      R"("address":{"line1":"L","zip":"75001"},"criteria":"",)"
                                      R"("children":{"other":{}}}})"));
         QCOMPARE(member.Getadresse(), QStringLiteral("L"));

@@ -44,18 +44,18 @@ public:
           client(buffer, [this] { return settings.url(); })
     {
         Settings::Values values;
-        values.apikey = LocalPlatform::demoapikey();
-        values.login = LocalPlatform::demologin();
-        values.password = LocalPlatform::demopassword();
-        values.idpharma = LocalPlatform::demoidpharma();
-        values.url = platform.apiurl();
+        values.apikey = LocalPlatform::demoApiKey();
+        values.login = LocalPlatform::demoLogin();
+        values.password = LocalPlatform::demoPassword();
+        values.idpharma = LocalPlatform::demoIdPharma();
+        values.url = platform.apiUrl();
         settings.write(values);
         settings.setauthorization(client.client());
         // The connection holder copies the counter client's headers when it is made.
         connexion = std::make_unique<Connection>(client.client(), buffer, [this] { return settings.url(); });
         session = std::make_unique<MemberSession>(
             MemberSession::Context{*connexion, client, settings, dialogs, clock});
-        session->setoutbox(&outbox);
+        session->setOutbox(&outbox);
         received();
     }
 
@@ -100,9 +100,9 @@ public:
     // The lookup's reply for a search text, as the counter reads it.
     Lookup::Reply lookup(const QString& text)
     {
-        const HttpReply reply = client.postform(Lookup::requestline(text, LocalPlatform::demoidpharma()));
+        const HttpReply reply = client.postform(Lookup::requestLine(text, LocalPlatform::demoIdPharma()));
         received();
-        return Lookup::readreply(ReplyBuffer::normalised(reply.body));
+        return Lookup::readReply(ReplyBuffer::normalised(reply.body));
     }
     // The member the platform holds under that search text, loaded into a record opened for
     // modification.
@@ -116,7 +116,7 @@ public:
         return member;
     }
 
-    QString workfolder() const { return m_work.path(); }
+    QString workFolder() const { return m_work.path(); }
 
 private:
     LocalPlatform& m_platform;
@@ -129,13 +129,13 @@ public:
     CounterClient client;
     ScriptedDialogs dialogs;
     SystemClock clock;
-    KeptSales outbox{KeptSales::pathin(m_work.path()), clock, klimit};
+    KeptSales outbox{KeptSales::pathIn(m_work.path()), clock, klimit};
     std::unique_ptr<Connection> connexion;
     std::unique_ptr<MemberSession> session;
 };
 
 // A new customer as the enrolment form leaves its record.
-Member newcustomer(const QString& card = u"7777001"_s)
+Member newCustomer(const QString& card = u"7777001"_s)
 {
     Member member;
     member.init();
@@ -150,9 +150,9 @@ Member newcustomer(const QString& card = u"7777001"_s)
 }
 
 // Abandons the wait for the reply running, as Échap does, `ms` from now.
-void abandonafter(int ms)
+void abandonAfter(int ms)
 {
-    QTimer::singleShot(ms, [] { HttpClient::abandonwait(); });
+    QTimer::singleShot(ms, [] { HttpClient::abandonWait(); });
 }
 
 const QString recorded = u"a bien été enregistrée par la plateforme."_s;
@@ -206,7 +206,7 @@ private slots:
         int passes = 0;
         switch (writekind) {
         case KeptSale::Kind::MemberCreate:
-            member = newcustomer();
+            member = newCustomer();
             mode = SaveMode::Create;
             request = creation;
             break;
@@ -247,7 +247,7 @@ private slots:
             rig.faults({R"({"action":"delay","delay_ms":1500})"}, passes);
         if (state == u"not yet known"_s) {
             // The member's request goes first; the child's is the one abandoned.
-            abandonafter(child ? 1000 : 300);
+            abandonAfter(child ? 1000 : 300);
         }
         MemberSession::Outcome first = rig.session->save(member, mode);
         Rig::Received sent = rig.received();
@@ -353,7 +353,7 @@ private slots:
         LocalPlatform platform;
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         Rig rig(platform);
-        Member member = newcustomer();
+        Member member = newCustomer();
         // The enrolment's reply is lost, and so is the lookup after it.
         rig.faults({QByteArray(R"({"action":"close","process":)") + (processed ? "true" : "false") + '}',
                     R"({"action":"status","status_line":"HTTP/1.1 503 Service Unavailable"})"});
@@ -366,9 +366,9 @@ private slots:
             // Without the coupon query, as the switch "nocoupon" has it.
             CounterSession counter(
                 CounterSession::Context{rig.client, rig.buffer, rig.settings, rig.dialogs, rig.clock, true});
-            counter.setkeptsales(&rig.outbox);
-            counter.setmemberread([&rig](const JsonValue& read, const QDateTime& asked) {
-                return rig.session->settleread(read, asked);
+            counter.setKeptSales(&rig.outbox);
+            counter.setMemberRead([&rig](const JsonValue& read, const QDateTime& asked) {
+                return rig.session->settleRead(read, asked);
             });
             QCOMPARE(counter.shown().confirming, u"1 adhésion à confirmer"_s);
             const CounterOutcome found = counter.lookup(u"7777001"_s);
@@ -385,7 +385,7 @@ private slots:
             CounterClient client(buffer, [&rig] { return rig.settings.url(); });
             rig.settings.setauthorization(client.client());
             KeptSender sender(store, client);
-            const KeptSender::Round round = sender.run(LocalPlatform::demoidpharma());
+            const KeptSender::Round round = sender.run(LocalPlatform::demoIdPharma());
             QCOMPARE(round.settled, 1);
             QVERIFY(round.failure.isEmpty());
         }
@@ -404,12 +404,12 @@ private slots:
         LocalPlatform platform;
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         Rig rig(platform);
-        Member first = newcustomer();
+        Member first = newCustomer();
         QVERIFY(rig.session->save(first, SaveMode::Create).saved());
         rig.session->start();
         rig.received();
 
-        Member again = newcustomer();
+        Member again = newCustomer();
         again.Setmobile(u"0612345678"_s);
         const MemberSession::Outcome updated = rig.session->save(again, SaveMode::Create);
         QCOMPARE(updated.result, Result::Saved);
@@ -426,7 +426,7 @@ private slots:
 
         // A third enrolment under card 7777002, its reply and the lookup after it lost.
         rig.session->start();
-        Member third = newcustomer(u"7777002"_s);
+        Member third = newCustomer(u"7777002"_s);
         third.Setnom(u"MARTIN"_s);
         rig.faults({R"({"action":"close","process":true})",
                     R"({"action":"status","status_line":"HTTP/1.1 503 Service Unavailable"})"});
@@ -435,7 +435,7 @@ private slots:
         rig.received();
         // The same name under another card: found, told, nothing sent. A namesake's enrolment
         // then goes.
-        Member namesake = newcustomer(u"7777003"_s);
+        Member namesake = newCustomer(u"7777003"_s);
         namesake.Setnom(u"MARTIN"_s);
         const MemberSession::Outcome told = rig.session->save(namesake, SaveMode::Create);
         QCOMPARE(told.result, Result::NotSent);

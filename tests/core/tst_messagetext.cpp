@@ -7,7 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // A proxy's error page as squid sends it, padded to about 50 KB.
-QString proxypage()
+QString proxyPage()
 {
     QString page =
         u"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head>\n"
@@ -68,7 +68,7 @@ private slots:
         QTest::newRow("long word cut")
             << u"Erreur : "_s + u"x"_s.repeated(300) << u"Erreur : "_s + u"x"_s.repeated(100) + u"…"_s;
         QTest::newRow("proxy page")
-            << proxypage()
+            << proxyPage()
             << u"ERROR: Cache Access Denied\nERROR\nCache Access Denied.\nThe following error was "
                u"encountered "
                "while trying to retrieve the URL: http://api.quilba.fr/apiv1/webapi.do\nCache Access "

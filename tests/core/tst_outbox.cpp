@@ -50,7 +50,7 @@ KeptSale write(KeptSale::Kind kind, const QString& memberid = u"4711"_s)
 
 std::optional<JsonValue> events(const QByteArray& list)
 {
-    return parsejson("{\"list\":[" + list + "]}");
+    return parseJson("{\"list\":[" + list + "]}");
 }
 
 const QByteArray oldsale = R"({"type":"addCA","id":"1","fvalue":"25.8","sparam":"AB","idExternal":"V1"})";
@@ -173,7 +173,7 @@ private slots:
     void couponNotedOnce()
     {
         QTemporaryDir dir;
-        const QString path = KeptSales::pathin(dir.path());
+        const QString path = KeptSales::pathIn(dir.path());
         const FixedClock clock(t0);
         KeptSales first(path, clock, klimit);
         KeptSales second(path, clock, klimit);
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(used);
         QVERIFY(!second.begin(write(KeptSale::Kind::Coupon)));
         QVERIFY(second.busy());
-        QCOMPARE(second.errorstring(), KeptSales::couponBusyMessage());
+        QCOMPARE(second.errorString(), KeptSales::couponBusyMessage());
         QVERIFY(!first.begin(write(KeptSale::Kind::Coupon)));
         QVERIFY(second.begin(write(KeptSale::Kind::Coupon, u"4712"_s)));
         QVERIFY(!second.busy());
@@ -195,11 +195,11 @@ private slots:
     void heldUntilLetGoOrGone()
     {
         QTemporaryDir dir;
-        const QString path = KeptSales::pathin(dir.path());
+        const QString path = KeptSales::pathIn(dir.path());
         const FixedClock clock(t0);
         KeptSales counter(path, clock, klimit);
         const std::optional<qint64> id = counter.begin(write(KeptSale::Kind::Sale));
-        QVERIFY2(id, qPrintable(counter.errorstring()));
+        QVERIFY2(id, qPrintable(counter.errorString()));
         QCOMPARE(counter.counts()->sales, 1);
         QCOMPARE(counter.counts()->kept, 0);
         QCOMPARE(KeptSales::confirmCaption(*counter.counts()), u"1 vente à confirmer"_s);
@@ -269,7 +269,7 @@ private slots:
         QFETCH(int, statusupdates);
         QTemporaryDir dir;
         const FixedClock clock(t0);
-        KeptSales store(KeptSales::pathin(dir.path()), clock, klimit);
+        KeptSales store(KeptSales::pathIn(dir.path()), clock, klimit);
         const std::optional<qint64> id = store.begin(write(KeptSale::Kind(kind)));
         QVERIFY(id);
         // The send ended long enough ago.
@@ -291,7 +291,7 @@ private slots:
         QVERIFY2(settled.failure.isEmpty(), qPrintable(settled.failure));
         QCOMPARE(put.size(), statusupdates);
         if (statusupdates > 0)
-            QCOMPARE(put.front(), Coupons::statusline(u"77"_s, u"2026-12-01 09:30:00"_s));
+            QCOMPARE(put.front(), Coupons::statusLine(u"77"_s, u"2026-12-01 09:30:00"_s));
         const KeptSales::Counts counts = *store.counts();
         QCOMPARE(counts.sales, sales);
         QCOMPARE(counts.kept, kept);
@@ -311,7 +311,7 @@ private slots:
     {
         QTemporaryDir dir;
         const FixedClock clock(t0);
-        KeptSales store(KeptSales::pathin(dir.path()), clock, klimit);
+        KeptSales store(KeptSales::pathIn(dir.path()), clock, klimit);
         QVERIFY(store.begin(write(KeptSale::Kind::Coupon)));
         KeptSale other = write(KeptSale::Kind::Coupon);
         other.couponId = u"78"_s;
@@ -333,7 +333,7 @@ private slots:
     void recordedWriteLeavesInTheBackground()
     {
         QTemporaryDir dir;
-        const QString path = KeptSales::pathin(dir.path());
+        const QString path = KeptSales::pathIn(dir.path());
         const FixedClock clock(t0);
         KeptSales store(path, clock, klimit);
         const std::optional<qint64> recorded = store.begin(write(KeptSale::Kind::Sale));

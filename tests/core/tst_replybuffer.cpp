@@ -35,10 +35,10 @@ private slots:
     void appendlineAddsALine()
     {
         ReplyBuffer buffer;
-        buffer.appendline(QStringLiteral("json_data={}"));
+        buffer.appendLine(QStringLiteral("json_data={}"));
         QCOMPARE(buffer.bytes(), QByteArray("json_data={}"));
         buffer.load("{\"list\":[]}");
-        buffer.appendline(QStringLiteral("é"));
+        buffer.appendLine(QStringLiteral("é"));
         QCOMPARE(buffer.bytes(), QByteArray("{\"list\":[]}\r\n\xC3\xA9"));
     }
 
@@ -46,11 +46,11 @@ private slots:
     {
         ReplyBuffer buffer;
         buffer.load("{\"list\":[]}");
-        QCOMPARE(buffer.viewtext(12), QStringLiteral("{\"list\":[]}"));
+        QCOMPARE(buffer.viewText(12), QStringLiteral("{\"list\":[]}"));
         buffer.load(QByteArray(10, 'a') + QByteArray(80, 'b') + QByteArray(10, 'c'));
-        buffer.appendline(QStringLiteral("json_data={}"));
+        buffer.appendLine(QStringLiteral("json_data={}"));
         // 114 bytes: the first 45 and the last 15 are shown.
-        QCOMPARE(buffer.viewtext(60), QString(10, u'a') + QString(35, u'b') +
+        QCOMPARE(buffer.viewText(60), QString(10, u'a') + QString(35, u'b') +
                                           QStringLiteral("\r\n[… 54 octets non affichés …]\r\n") +
                                           QStringLiteral("c\r\njson_data={}"));
     }

@@ -22,7 +22,7 @@ const QByteArray sample = R"({
   ]
 })";
 
-ReportLayout samplelayout()
+ReportLayout sampleLayout()
 {
     QString error;
     const auto layout = ReportLayout::fromjson(sample, &error);
@@ -39,11 +39,11 @@ class TestReportLayout : public QObject
 private slots:
     void readsEveryField()
     {
-        const ReportLayout layout = samplelayout();
+        const ReportLayout layout = sampleLayout();
         QCOMPARE(layout.name(), QStringLiteral("essai"));
         QCOMPARE(layout.margins(), QMarginsF(10, 12, 8, 6));
-        QCOMPARE(layout.pagelayout().pageSize().id(), QPageSize::A4);
-        QCOMPARE(layout.pagelayout().orientation(), QPageLayout::Portrait);
+        QCOMPARE(layout.pageLayout().pageSize().id(), QPageSize::A4);
+        QCOMPARE(layout.pageLayout().orientation(), QPageLayout::Portrait);
         QCOMPARE(layout.objects().size(), 4);
 
         const ReportObject* title = layout.object(QStringLiteral("titre"));
@@ -130,20 +130,20 @@ private slots:
 
     void fillingACopyKeepsTheStoredLayout()
     {
-        const ReportLayout stored = samplelayout();
+        const ReportLayout stored = sampleLayout();
         ReportLayout filled = stored;
-        QVERIFY(filled.settext(QStringLiteral("titre"), QStringLiteral("Bonjour  Dupont, ")));
-        QVERIFY(filled.setchecked(QStringLiteral("emailoptin"), true));
+        QVERIFY(filled.setText(QStringLiteral("titre"), QStringLiteral("Bonjour  Dupont, ")));
+        QVERIFY(filled.setChecked(QStringLiteral("emailoptin"), true));
         QCOMPARE(filled.text(QStringLiteral("titre")), QStringLiteral("Bonjour  Dupont, "));
         QVERIFY(filled.object(QStringLiteral("emailoptin"))->checked);
         QCOMPARE(stored.text(QStringLiteral("titre")), QStringLiteral("Bonjour  {@m.name}, \n\n  "));
         QVERIFY(!stored.object(QStringLiteral("emailoptin"))->checked);
 
         // Only an object of the right kind takes a text or a tick.
-        QVERIFY(!filled.settext(QStringLiteral("absent"), QStringLiteral("x")));
-        QVERIFY(!filled.settext(QStringLiteral("Picture1"), QStringLiteral("x")));
-        QVERIFY(!filled.settext(QStringLiteral("emailoptin"), QStringLiteral("x")));
-        QVERIFY(!filled.setchecked(QStringLiteral("titre"), true));
+        QVERIFY(!filled.setText(QStringLiteral("absent"), QStringLiteral("x")));
+        QVERIFY(!filled.setText(QStringLiteral("Picture1"), QStringLiteral("x")));
+        QVERIFY(!filled.setText(QStringLiteral("emailoptin"), QStringLiteral("x")));
+        QVERIFY(!filled.setChecked(QStringLiteral("titre"), true));
         QCOMPARE(filled.text(QStringLiteral("Picture1")), QString());
     }
 
@@ -157,9 +157,9 @@ private slots:
     void storedLayouts()
     {
         QFETCH(QString, name);
-        const ReportLayout layout = ReportLayout::fromresource(name);
+        const ReportLayout layout = ReportLayout::fromResource(name);
         QCOMPARE(layout.name(), name);
-        QCOMPARE(layout.pagelayout().pageSize().id(), QPageSize::A4);
+        QCOMPARE(layout.pageLayout().pageSize().id(), QPageSize::A4);
         QCOMPARE(layout.margins(), QMarginsF(10, 10, 10, 10));
         // Every object lies inside the printable area, and every picture can be read.
         const QRectF printable(0, 0, 190, 277);
@@ -172,7 +172,7 @@ private slots:
 
     void missingLayoutIsAnError()
     {
-        QVERIFY_THROWS_EXCEPTION(QuilbaError, ReportLayout::fromresource(QStringLiteral("absent")));
+        QVERIFY_THROWS_EXCEPTION(QuilbaError, ReportLayout::fromResource(QStringLiteral("absent")));
     }
 };
 

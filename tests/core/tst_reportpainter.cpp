@@ -34,7 +34,7 @@ int ink(const QImage& image, const QRectF& area)
 }
 
 // The bounding box of the ink, in page millimetres.
-QRectF inkbox(const QImage& image)
+QRectF inkBox(const QImage& image)
 {
     QRect box;
     for (int y = 0; y < image.height(); ++y) {
@@ -47,7 +47,7 @@ QRectF inkbox(const QImage& image)
     return QRectF(box.x() * k, box.y() * k, box.width() * k, box.height() * k);
 }
 
-ReportLayout layoutof(const QByteArray& objects)
+ReportLayout layoutOf(const QByteArray& objects)
 {
     QString error;
     const auto layout = ReportLayout::fromjson(
@@ -60,7 +60,7 @@ ReportLayout layoutof(const QByteArray& objects)
     return *layout;
 }
 
-QString longtext()
+QString longText()
 {
     QStringList lines;
     for (int i = 0; i < 30; ++i)
@@ -106,9 +106,9 @@ private slots:
     void ticketsStayInTheirBoxes()
     {
         QFETCH(QString, name);
-        ReportLayout layout = ReportLayout::fromresource(name);
+        ReportLayout layout = ReportLayout::fromResource(name);
         for (const ReportObject& object : layout.objects())
-            layout.settext(object.name, longtext());
+            layout.setText(object.name, longText());
         const QImage page = ReportPainter::render(layout, dpi);
         QCOMPARE(page.size(), QSize(1240, 1754));
 
@@ -121,7 +121,7 @@ private slots:
             blank.fillRect(pixels(object.rect.translated(10, 10)).adjusted(-1, -1, 1, 1), Qt::white);
         blank.end();
         QCOMPARE(ink(outside, QRectF(0, 0, 210, 297)), 0);
-        QVERIFY(QRectF(10, 10, 190, 277).contains(inkbox(page)));
+        QVERIFY(QRectF(10, 10, 190, 277).contains(inkBox(page)));
     }
 
     // A picture is scaled to fit its box with its proportions kept, from the top-left corner.
@@ -160,8 +160,8 @@ private slots:
                                       .arg(box.height())
                                       .arg(dir.filePath(file))
                                       .toUtf8();
-        const QImage page = ReportPainter::render(layoutof(object), dpi);
-        const QRectF inked = inkbox(page);
+        const QImage page = ReportPainter::render(layoutOf(object), dpi);
+        const QRectF inked = inkBox(page);
         QVERIFY2(qAbs(inked.left() - drawn.left()) < 0.3 && qAbs(inked.top() - drawn.top()) < 0.3 &&
                      qAbs(inked.right() - drawn.right()) < 0.3 && qAbs(inked.bottom() - drawn.bottom()) < 0.3,
                  qPrintable(QStringLiteral("drawn at %1, %2, %3 x %4")
@@ -185,11 +185,11 @@ private slots:
         QFETCH(bool, checked);
         QFETCH(bool, frame);
         ReportLayout layout =
-            layoutof(QStringLiteral(R"({"name": "c", "kind": "checkbox", "left": 20, "top": 20,
+            layoutOf(QStringLiteral(R"({"name": "c", "kind": "checkbox", "left": 20, "top": 20,
             "width": 6, "height": 6, "frame": %1})")
                          .arg(frame ? u"true" : u"false")
                          .toUtf8());
-        QVERIFY(layout.setchecked(QStringLiteral("c"), checked));
+        QVERIFY(layout.setChecked(QStringLiteral("c"), checked));
         const QImage page = ReportPainter::render(layout, dpi);
         const QRectF box(30, 30, 6, 6);
         QCOMPARE(ink(page, box.adjusted(1, 1, -1, -1)) > 0, checked);
@@ -200,9 +200,9 @@ private slots:
     void centredText()
     {
         const ReportLayout layout =
-            layoutof(R"({"name": "t", "kind": "text", "left": 0, "top": 0, "width": 80,
+            layoutOf(R"({"name": "t", "kind": "text", "left": 0, "top": 0, "width": 80,
             "height": 10, "align": "center", "font": {"face": "Calibri", "size": 12}, "lines": ["Ville :"]})");
-        const QRectF inked = inkbox(ReportPainter::render(layout, dpi));
+        const QRectF inked = inkBox(ReportPainter::render(layout, dpi));
         QVERIFY(inked.width() > 5);
         QVERIFY2(qAbs(inked.center().x() - 50.0) < 0.5, qPrintable(QString::number(inked.center().x())));
     }

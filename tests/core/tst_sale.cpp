@@ -10,7 +10,7 @@ namespace {
 const QString example = QString::fromUtf8(
     R"(json_data={"AdEvent":{"type":"addCA", "member":{"id":4711},"group":{"loadFromKeys":{"idExternal":"12" }},"sparam":"AB","fvalue":"25.8","details":[{"AdEventDetail":{"detailType":"I","class1":"produit A100","class10":"A100","quantity":"2","unitValue":"4.5","finalvalue":"9"}},{"AdEventDetail":{"detailType":"I","class1":"produit B200","class10":"B200","quantity":"1","unitValue":"16.8","finalvalue":"16.8"}}]}})");
 
-Sale::Request examplerequest()
+Sale::Request exampleRequest()
 {
     return {u"4711"_s, u"12"_s,   u"AB"_s,
             QString(), u"25,8"_s, {{u"A100"_s, 2, 4.5, 9.0}, {u"B200"_s, 1, 16.8, 16.8}}};
@@ -28,7 +28,7 @@ class TestSale final : public QObject
 {
     Q_OBJECT
 private slots:
-    void exampleRequest() { QCOMPARE(Sale::requesttext(examplerequest()), example); }
+    void requestTextOfExample() { QCOMPARE(Sale::requestText(exampleRequest()), example); }
 
     void requestParts_data()
     {
@@ -52,7 +52,7 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QString, amount);
         QFETCH(QString, expected);
-        QCOMPARE(Sale::requesttext({u"4711"_s, u"12"_s, seller, number, amount, {}}), expected);
+        QCOMPARE(Sale::requestText({u"4711"_s, u"12"_s, seller, number, amount, {}}), expected);
     }
 
     void detailsAndMember()
@@ -62,14 +62,14 @@ private slots:
         const QString detail = QString::fromUtf8(
             R"({"AdEventDetail":{"detailType":"I","class1":"produit %1","class10":"%1","quantity":"%2","unitValue":"%3","finalvalue":"%4"}})");
         // A member id that is no JSON number goes as an escaped string; empty fields give "".
-        QCOMPARE(Sale::requesttext(request),
+        QCOMPARE(Sale::requestText(request),
                  head(u"\"abc\\\"1\""_s) + QString::fromUtf8(R"("fvalue":"5","details":[)") +
                      detail.arg(u"C1"_s, u"1"_s, u"1.5"_s, u"1.5"_s) + u","_s +
                      detail.arg(u"C\\\"2"_s, QString(), QString(), QString()) + u","_s +
                      detail.arg(u"C3"_s, u"3"_s, u"0.1"_s, u"0.3"_s) + u"]}}"_s);
     }
 
-    void generalFormat_data()
+    void generalFormatCases_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
@@ -81,11 +81,11 @@ private slots:
         QTest::newRow("zero") << -0.0 << u"0"_s;
         QTest::newRow("large") << 123456789012.5 << u"123456789012,5"_s;
     }
-    void generalFormat()
+    void generalFormatCases()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(generalformat(value), text);
+        QCOMPARE(generalFormat(value), text);
     }
 
     void amountChecks_data()
@@ -113,7 +113,7 @@ private slots:
     {
         QFETCH(QString, amount);
         QFETCH(int, check);
-        QCOMPARE(static_cast<int>(Sale::checkamount(amount)), check);
+        QCOMPARE(static_cast<int>(Sale::checkAmount(amount)), check);
     }
 
     void addTen_data()
@@ -129,12 +129,12 @@ private slots:
     {
         QFETCH(QString, amount);
         QFETCH(QString, result);
-        QCOMPARE(Sale::addten(amount).value_or(u"!"_s), result);
+        QCOMPARE(Sale::addTen(amount).value_or(u"!"_s), result);
     }
 
-    void deniedmessage()
+    void deniedMessage()
     {
-        QCOMPARE(Sale::deniedmessage(401),
+        QCOMPARE(Sale::deniedMessage(401),
                  u"La vente n'a pas été enregistrée : l'accès a été refusé (HTTP 401). La saisie est "
                  "conservée : vérifiez les paramètres de connexion puis validez la vente à nouveau."_s);
     }

@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, why);
         QCOMPARE(SaleLine::unreadable(field, typed).value_or(QString()), why);
         SaleLine line = typedline;
-        QCOMPARE(line.settext(field, typed).value_or(QString()), why);
+        QCOMPARE(line.setText(field, typed).value_or(QString()), why);
         QCOMPARE(line.text(field), shown);
         // The other fields stay as they were.
         for (const Field other : SaleLine::fields) {
@@ -91,9 +91,9 @@ private slots:
         QFETCH(QString, price);
         QFETCH(QString, total);
         SaleLines lines;
-        const int row = lines.appendpending();
-        QCOMPARE(lines.settext(row, Field::Quantity, quantity), std::nullopt);
-        QCOMPARE(lines.settext(row, Field::UnitPrice, price), std::nullopt);
+        const int row = lines.appendPending();
+        QCOMPARE(lines.setText(row, Field::Quantity, quantity), std::nullopt);
+        QCOMPARE(lines.setText(row, Field::UnitPrice, price), std::nullopt);
         lines.producttotal(row);
         QCOMPARE(lines.at(row).text(Field::Total), total);
     }
@@ -123,19 +123,19 @@ private slots:
     void onlyStoredLinesCount()
     {
         SaleLines lines;
-        QSignalSpy stored(&lines, &SaleLines::linestored);
-        QSignalSpy deleted(&lines, &SaleLines::linedeleted);
-        const int first = lines.appendpending();
-        QCOMPARE(lines.settext(first, Field::Quantity, u"3"_s), std::nullopt);
-        QCOMPARE(lines.settext(first, Field::UnitPrice, u"2,5"_s), std::nullopt);
+        QSignalSpy stored(&lines, &SaleLines::lineStored);
+        QSignalSpy deleted(&lines, &SaleLines::lineDeleted);
+        const int first = lines.appendPending();
+        QCOMPARE(lines.setText(first, Field::Quantity, u"3"_s), std::nullopt);
+        QCOMPARE(lines.setText(first, Field::UnitPrice, u"2,5"_s), std::nullopt);
         lines.producttotal(first);
         QCOMPARE(lines.store(first), u"Le champ 'Code Produit' doit avoir une valeur"_s);
         QVERIFY(lines.entering(first));
         QVERIFY(lines.stored().empty());
-        QVERIFY(lines.anytyped());
+        QVERIFY(lines.anyTyped());
         QCOMPARE(stored.size(), 0);
 
-        QCOMPARE(lines.settext(first, Field::Code, u"A100"_s), std::nullopt);
+        QCOMPARE(lines.setText(first, Field::Code, u"A100"_s), std::nullopt);
         QCOMPARE(lines.store(first), std::nullopt);
         QCOMPARE(stored.size(), 1);
         QVERIFY(storeLines(lines, {{u"B200"_s, 1, 16.8, 16.8}}));
@@ -145,7 +145,7 @@ private slots:
         lines.producttotal(first);
         QVERIFY(!lines.entering(first));
         // Edited, it is out until stored again; only a line never stored can be cancelled.
-        QCOMPARE(lines.settext(first, Field::Quantity, u"4"_s), std::nullopt);
+        QCOMPARE(lines.setText(first, Field::Quantity, u"4"_s), std::nullopt);
         QVERIFY(lines.entering(first) && !lines.inserted(first));
         QVERIFY(!lines.cancel(first));
         QCOMPARE(lines.stored().size(), std::size_t{1});
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(Sale::amountfromlines(lines.stored()), u"26,8"_s);
 
         // A new empty line goes without a trace.
-        const int empty = lines.appendpending();
+        const int empty = lines.appendPending();
         QVERIFY(lines.inserted(empty) && lines.at(empty).blank());
         QVERIFY(lines.cancel(empty));
         QCOMPARE(lines.size(), 2);
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(lines.remove(0));
         QCOMPARE(Sale::amountfromlines(lines.stored()), u"0"_s);
         QVERIFY(!lines.remove(0));
-        QVERIFY(!lines.anytyped());
+        QVERIFY(!lines.anyTyped());
     }
 };
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-void writefile(const QString& path, const QByteArray& bytes)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -31,7 +31,7 @@ Settings::Values credentials(const QString& apikey, const QString& login, const 
     values.login = login;
     values.password = password;
     values.idpharma = QStringLiteral("P1");
-    values.url = Settings::defaulturl();
+    values.url = Settings::defaultUrl();
     return values;
 }
 
@@ -51,20 +51,20 @@ private slots:
         QVERIFY(settings.login().isEmpty());
         QVERIFY(settings.password().isEmpty());
         QVERIFY(settings.idpharma().isEmpty());
-        QCOMPARE(settings.url(), Settings::defaulturl());
+        QCOMPARE(settings.url(), Settings::defaultUrl());
         QCOMPARE(QUrl(settings.url()).scheme(), QStringLiteral("https"));
         QCOMPARE(QUrl(settings.url()).path(), QStringLiteral("/apiv1/webapi.do"));
         QCOMPARE(settings.getpharmacie(), QStringList(5, QString()));
         QVERIFY(!settings.complete());
-        QVERIFY(!settings.cancelallowed());
-        QVERIFY(!QFile::exists(settings.inipath()));
+        QVERIFY(!settings.cancelAllowed());
+        QVERIFY(!QFile::exists(settings.iniPath()));
     }
 
     void completeness_data()
     {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<bool>("complete");
-        QTest::addColumn<bool>("cancelallowed");
+        QTest::addColumn<bool>("cancelAllowed");
         const QByteArray four = "[connexion]\nAPIKEY=k\nLOGIN=l\nPWD=p\nIDPHARMA=i\n";
         QTest::newRow("four, url absent") << four << true << true;
         QTest::newRow("four, url empty") << QByteArray(four + "URL=\n") << true << false;
@@ -81,16 +81,16 @@ private slots:
     {
         QFETCH(QByteArray, ini);
         QFETCH(bool, complete);
-        QFETCH(bool, cancelallowed);
+        QFETCH(bool, cancelAllowed);
         QTemporaryDir dir;
         Settings settings(dir.path());
-        writefile(settings.inipath(), ini);
+        writeFile(settings.iniPath(), ini);
         QVERIFY(settings.read());
         QCOMPARE(settings.complete(), complete);
-        QCOMPARE(settings.cancelallowed(), cancelallowed);
+        QCOMPARE(settings.cancelAllowed(), cancelAllowed);
     }
 
-    void authorizationvalue_data()
+    void authorizationValue_data()
     {
         QTest::addColumn<QString>("apikey");
         QTest::addColumn<QString>("login");
@@ -109,7 +109,7 @@ private slots:
             << QStringLiteral("k") << QString() << QStringLiteral("p") << QByteArray("k;:p");
         QTest::newRow("all empty") << QString() << QString() << QString() << QByteArray(";:");
     }
-    void authorizationvalue()
+    void authorizationValue()
     {
         QFETCH(QString, apikey);
         QFETCH(QString, login);
@@ -118,13 +118,13 @@ private slots:
         QTemporaryDir dir;
         Settings settings(dir.path());
         settings.write(credentials(apikey, login, password));
-        const QByteArray value = settings.authorizationvalue();
+        const QByteArray value = settings.authorizationValue();
         QVERIFY(value.startsWith("Basic "));
         const QByteArray encoded = value.mid(6);
         QCOMPARE(encoded, bytes.toBase64());
         QCOMPARE(QByteArray::fromBase64(encoded), bytes);
 
-        const HttpHeaders headers = settings.authorizationheaders();
+        const HttpHeaders headers = settings.authorizationHeaders();
         QCOMPARE(headers.size(), std::size_t(1));
         QCOMPARE(headers.front().first, QByteArray("Authorization"));
         QCOMPARE(headers.front().second, value);
@@ -135,7 +135,7 @@ private slots:
         QTemporaryDir dir;
         Settings settings(dir.path());
         settings.write(credentials(QStringLiteral("key"), QStringLiteral("user"), QStringLiteral("pass")));
-        QCOMPARE(settings.authorizationvalue(), QByteArray("Basic a2V5O3VzZXI6cGFzcw=="));
+        QCOMPARE(settings.authorizationValue(), QByteArray("Basic a2V5O3VzZXI6cGFzcw=="));
     }
 
     void writeStoresTenKeysInOrder()
@@ -152,10 +152,10 @@ private slots:
                               QStringLiteral("34500"), QStringLiteral("Béziers")}));
 
         const QByteArray expected =
-            "[connexion]\nAPIKEY=k\nLOGIN=l\nPWD=p\nIDPHARMA=P1\nURL=" + Settings::defaulturl().toUtf8() +
+            "[connexion]\nAPIKEY=k\nLOGIN=l\nPWD=p\nIDPHARMA=P1\nURL=" + Settings::defaultUrl().toUtf8() +
             "\n[pharmacie]\nlibelle=Pharmacie du Port\nadresse=\nadresse2=\n"
             "cp=34500\nville=B\xC3\xA9ziers";
-        QCOMPARE(filledlines(settings.inipath()), expected);
+        QCOMPARE(filledLines(settings.iniPath()), expected);
 
         Settings again(dir.path());
         QVERIFY(again.read());
@@ -168,11 +168,11 @@ private slots:
     {
         QTemporaryDir dir;
         Settings settings(dir.path());
-        writefile(settings.inipath(), "; poste 2\n[connexion]\nPROXY=oui\nLOGIN=ancien\n\n[autre]\nx=1\n");
+        writeFile(settings.iniPath(), "; poste 2\n[connexion]\nPROXY=oui\nLOGIN=ancien\n\n[autre]\nx=1\n");
         QVERIFY(settings.read());
         QVERIFY(
             settings.write(credentials(QStringLiteral("k"), QStringLiteral("nouveau"), QStringLiteral("p"))));
-        const QByteArray text = filledlines(settings.inipath());
+        const QByteArray text = filledLines(settings.iniPath());
         QVERIFY2(text.startsWith("; poste 2\n[connexion]\nPROXY=oui\nLOGIN=nouveau\n"), text.constData());
         QVERIFY2(text.contains("[autre]\nx=1\n"), text.constData());
         QCOMPARE(text.count("LOGIN="), 1);
@@ -185,10 +185,10 @@ private slots:
         // The settings file's name is taken by a folder: it exists but cannot be read.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("quilba.ini")));
         QVERIFY(!settings.read());
-        QVERIFY(!settings.errorstring().isEmpty());
-        QCOMPARE(settings.url(), Settings::defaulturl());
+        QVERIFY(!settings.errorString().isEmpty());
+        QCOMPARE(settings.url(), Settings::defaultUrl());
         QVERIFY(!settings.write(credentials(QStringLiteral("k"), QStringLiteral("l"), QStringLiteral("p"))));
-        QVERIFY(!settings.errorstring().isEmpty());
+        QVERIFY(!settings.errorString().isEmpty());
         // Held all the same for this run.
         QCOMPARE(settings.apikey(), QStringLiteral("k"));
 
@@ -261,8 +261,8 @@ private slots:
         {
             IniFile ini(path);
             QVERIFY(ini.load());
-            ini.setvalue(QStringLiteral("pharmacie"), QStringLiteral("libelle"), value);
-            ini.setvalue(QStringLiteral("pharmacie"), QStringLiteral("ville"), QStringLiteral("after"));
+            ini.setValue(QStringLiteral("pharmacie"), QStringLiteral("libelle"), value);
+            ini.setValue(QStringLiteral("pharmacie"), QStringLiteral("ville"), QStringLiteral("after"));
             QVERIFY(ini.save());
         }
         IniFile ini(path);
@@ -314,8 +314,8 @@ private slots:
             QCOMPARE(run->url(), held);
             QCOMPARE(run->getpharmacie(), QStringList(5, held));
         }
-        const QByteArray header = next.authorizationvalue();
-        QCOMPARE(header, settings.authorizationvalue());
+        const QByteArray header = next.authorizationValue();
+        QCOMPARE(header, settings.authorizationValue());
         QVERIFY(!header.contains('\r') && !header.contains('\n') && !header.contains('\0'));
         QVERIFY(header.startsWith("Basic "));
         QCOMPARE(QByteArray::fromBase64(header.mid(6)).size(), 3 * (held.toUcs4().size()) + 2);
@@ -343,8 +343,8 @@ private slots:
         QTemporaryDir dir;
         Settings settings(dir.path());
         if (existing >= 0) {
-            writefile(settings.inipath(), "[connexion]\nLOGIN=a\n");
-            QVERIFY(::chmod(QFile::encodeName(settings.inipath()).constData(), mode_t(existing)) == 0);
+            writeFile(settings.iniPath(), "[connexion]\nLOGIN=a\n");
+            QVERIFY(::chmod(QFile::encodeName(settings.iniPath()).constData(), mode_t(existing)) == 0);
         }
         const mode_t previous = ::umask(mode_t(umask));
         const bool written =
@@ -352,7 +352,7 @@ private slots:
         ::umask(previous);
         QVERIFY(written);
         struct stat info;
-        QVERIFY(::stat(QFile::encodeName(settings.inipath()).constData(), &info) == 0);
+        QVERIFY(::stat(QFile::encodeName(settings.iniPath()).constData(), &info) == 0);
         QCOMPARE(int(info.st_mode & 07777), mode);
     }
 
@@ -363,7 +363,7 @@ private slots:
         QTemporaryDir dir;
         Settings settings(dir.path());
         const QByteArray before = "[connexion]\nAPIKEY=old\nLOGIN=l\nPWD=p\nIDPHARMA=1\n";
-        writefile(settings.inipath(), before);
+        writeFile(settings.iniPath(), before);
         Settings::Values values =
             credentials(QStringLiteral("new"), QStringLiteral("l"), QStringLiteral("p"));
         values.libellepharma = QStringLiteral("x").repeated(100000);
@@ -379,8 +379,8 @@ private slots:
         ::signal(SIGXFSZ, previoushandler);
 
         QVERIFY(!written);
-        QVERIFY(!settings.errorstring().isEmpty());
-        QCOMPARE(readfile(settings.inipath()), before);
+        QVERIFY(!settings.errorString().isEmpty());
+        QCOMPARE(readFile(settings.iniPath()), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("quilba.ini")});
         Settings next(dir.path());
         QVERIFY(next.read());
@@ -415,7 +415,7 @@ private slots:
         QString holder; // the file whose bytes must stay
         if (place == QStringLiteral("link")) {
             holder = elsewhere.filePath(QStringLiteral("notes.txt"));
-            writefile(holder, before);
+            writeFile(holder, before);
             QVERIFY(::chmod(QFile::encodeName(holder).constData(), 0640) == 0);
             QVERIFY(QFile::link(holder, dir.filePath(QStringLiteral("quilba.ini"))));
         } else {
@@ -423,8 +423,8 @@ private slots:
                 QSKIP(qPrintable(disk.reason()));
             folder = disk.path();
             holder = disk.filePath(QStringLiteral("quilba.ini"));
-            writefile(holder, before);
-            QVERIFY(place == QStringLiteral("full") ? disk.fill() : disk.makereadonly());
+            writeFile(holder, before);
+            QVERIFY(place == QStringLiteral("full") ? disk.fill() : disk.makeReadOnly());
         }
         const QStringList files = QDir(folder).entryList(QDir::Files | QDir::System);
 
@@ -433,14 +433,14 @@ private slots:
         QCOMPARE(settings.apikey(), QStringLiteral("old"));
         QVERIFY(
             !settings.write(credentials(QStringLiteral("new"), QStringLiteral("l"), QStringLiteral("p"))));
-        QCOMPARE(settings.errorstring(), reason);
+        QCOMPARE(settings.errorString(), reason);
         // Held for this run all the same.
         QCOMPARE(settings.apikey(), QStringLiteral("new"));
 
-        QCOMPARE(readfile(holder), before);
+        QCOMPARE(readFile(holder), before);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System), files);
         if (place == QStringLiteral("link")) {
-            QVERIFY(QFileInfo(settings.inipath()).isSymLink());
+            QVERIFY(QFileInfo(settings.iniPath()).isSymLink());
             struct stat info;
             QVERIFY(::stat(QFile::encodeName(holder).constData(), &info) == 0);
             QCOMPARE(int(info.st_mode & 07777), 0640);
@@ -457,8 +457,8 @@ private slots:
         QTemporaryDir dir;
         Settings settings(dir.path());
         const QByteArray before = "[connexion]\nAPIKEY=old\nLOGIN=l\nPWD=p\nIDPHARMA=1\n";
-        writefile(settings.inipath(), before);
-        writefile(settings.inipath() + QStringLiteral(".aBc123"), "[connexion]\nAPIKEY=half");
+        writeFile(settings.iniPath(), before);
+        writeFile(settings.iniPath() + QStringLiteral(".aBc123"), "[connexion]\nAPIKEY=half");
         QVERIFY(settings.read());
         QCOMPARE(settings.apikey(), QStringLiteral("old"));
         QVERIFY(settings.write(credentials(QStringLiteral("new"), QStringLiteral("l"), QStringLiteral("p"))));
@@ -491,7 +491,7 @@ private slots:
         QFETCH(QString, ville);
         QTemporaryDir dir;
         Settings settings(dir.path());
-        writefile(settings.inipath(), bytes);
+        writeFile(settings.iniPath(), bytes);
         QVERIFY(settings.read());
         QCOMPARE(settings.getpharmacie().at(4), ville);
     }
@@ -500,7 +500,7 @@ private slots:
     {
         // "@" stands for a fresh temporary folder.
         QTest::addColumn<QString>("workdir");
-        QTest::addColumn<QString>("commonbase");
+        QTest::addColumn<QString>("commonBase");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("ok");
         QTest::newRow("override") << QStringLiteral("@/work") << QStringLiteral("@")
@@ -520,18 +520,18 @@ private slots:
     void workFolder()
     {
         QFETCH(QString, workdir);
-        QFETCH(QString, commonbase);
+        QFETCH(QString, commonBase);
         QFETCH(QString, path);
         QFETCH(bool, ok);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("blocked")));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("exe")));
         // A file where the folder should go.
-        writefile(dir.filePath(QStringLiteral("blocked/Quilba")), "x");
+        writeFile(dir.filePath(QStringLiteral("blocked/Quilba")), "x");
         const auto at = [&](QString text) { return text.replace(u'@', dir.path()); };
 
         const WorkFolder::Location location =
-            WorkFolder::locate(at(workdir), at(commonbase), dir.filePath(QStringLiteral("exe")));
+            WorkFolder::locate(at(workdir), at(commonBase), dir.filePath(QStringLiteral("exe")));
         QCOMPARE(location.path, at(path));
         QCOMPARE(location.ok, ok);
         if (ok)

@@ -36,11 +36,11 @@ QByteArray basic(const QByteArray& credentials)
 
 QByteArray authorization(const HttpClient& client)
 {
-    const HttpHeaders& headers = client.customheaders();
+    const HttpHeaders& headers = client.customHeaders();
     return headers.empty() ? QByteArray() : headers.front().second;
 }
 
-void writeini(const QString& folder, const QByteArray& bytes)
+void writeIni(const QString& folder, const QByteArray& bytes)
 {
     QFile ini(folder + u"/quilba.ini"_s);
     QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -67,7 +67,7 @@ struct Rig
     {
         session.open();
         QVERIFY(!session.start());
-        session.addclient(connection);
+        session.addClient(connection);
         dialogs.clear();
     }
     qsizetype updatechecks() const { return update.requests().size(); }
@@ -83,7 +83,7 @@ struct Rig
     SettingsSession session{{settings, dialogs, counter, &updater}};
 };
 
-Settings::Values typedvalues()
+Settings::Values typedValues()
 {
     Settings::Values values;
     values.apikey = u"cle"_s;
@@ -96,7 +96,7 @@ Settings::Values typedvalues()
 }
 
 // A value of the typed ones, by the name of its box.
-QString& typedvalue(Settings::Values& values, const QString& box)
+QString& typedValue(Settings::Values& values, const QString& box)
 {
     if (box == u"apikey")
         return values.apikey;
@@ -156,7 +156,7 @@ private slots:
         QTemporaryDir dir;
         QString folder = dir.path();
         if (!ini.isEmpty())
-            writeini(folder, ini);
+            writeIni(folder, ini);
         if (place == u"folder in place of the file")
             QVERIFY(QDir(folder).mkdir(u"quilba.ini"_s));
         if (place == u"file in place of the parent") {
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(authorization(rig.counter), header);
         // The update check runs only on settings complete at start.
         QCOMPARE(rig.updatechecks(), entry ? 0 : 1);
-        QVERIFY(!rig.session.endrequested());
+        QVERIFY(!rig.session.endRequested());
     }
 
     // "Valider" on complete settings with one value typed over: refused before anything is
@@ -212,16 +212,16 @@ private slots:
         QFETCH(int, focus);
         QFETCH(bool, stored);
         QTemporaryDir dir;
-        writeini(dir.path(), kcomplete);
+        writeIni(dir.path(), kcomplete);
         Rig rig(dir.path());
         rig.started();
         const QString ini = dir.filePath(u"quilba.ini"_s);
-        const QByteArray before = readfile(ini);
+        const QByteArray before = readFile(ini);
         const QByteArray held = basic("cle;pharma:secret");
         QCOMPARE(authorization(rig.counter), held);
 
-        Settings::Values typed = typedvalues();
-        typedvalue(typed, box) = text;
+        Settings::Values typed = typedValues();
+        typedValue(typed, box) = text;
         const SettingsSession::Step step = rig.session.validate(typed);
 
         QCOMPARE(rig.dialogs.texts(), told);
@@ -231,7 +231,7 @@ private slots:
             QCOMPARE(int(*step.focus), focus);
         QVERIFY(!step.end);
         if (!stored) {
-            QCOMPARE(readfile(ini), before);
+            QCOMPARE(readFile(ini), before);
             QCOMPARE(rig.settings.password(), u"secret"_s);
             QCOMPARE(authorization(rig.counter), held);
             QCOMPARE(authorization(rig.connection), QByteArray());
@@ -272,20 +272,20 @@ private slots:
             if (!disk.ok())
                 QSKIP(qPrintable(disk.reason()));
             folder = disk.path();
-            writeini(folder, kcomplete);
-            QVERIFY(disk.makereadonly());
+            writeIni(folder, kcomplete);
+            QVERIFY(disk.makeReadOnly());
         } else {
             QVERIFY(QDir(folder).mkdir(u"quilba.ini"_s));
         }
         const QString ini = folder + u"/quilba.ini"_s;
-        const QByteArray before = readonlydisk ? readfile(ini) : QByteArray();
+        const QByteArray before = readonlydisk ? readFile(ini) : QByteArray();
         Rig rig(folder);
         rig.session.open();
         rig.session.start();
-        rig.session.addclient(rig.connection);
+        rig.session.addClient(rig.connection);
         rig.dialogs.clear();
 
-        Settings::Values typed = typedvalues();
+        Settings::Values typed = typedValues();
         typed.password = u"nouveau"_s;
         const SettingsSession::Step step = rig.session.validate(typed);
 
@@ -298,7 +298,7 @@ private slots:
         QVERIFY(step.close);
         QVERIFY(!step.focus);
         if (readonlydisk)
-            QCOMPARE(readfile(ini), before);
+            QCOMPARE(readFile(ini), before);
         else
             QVERIFY(QFileInfo(ini).isDir());
         QCOMPARE(rig.settings.password(), u"nouveau"_s);
@@ -326,12 +326,12 @@ private slots:
         QFETCH(bool, ends);
         QTemporaryDir dir;
         if (!ini.isEmpty())
-            writeini(dir.path(), ini);
+            writeIni(dir.path(), ini);
         Rig rig(dir.path());
-        QSignalSpy ended(&rig.session, &SettingsSession::endapplication);
+        QSignalSpy ended(&rig.session, &SettingsSession::endApplication);
         rig.session.open();
         if (rig.session.start() && validatedatstart)
-            QVERIFY(rig.session.validate(typedvalues()).close);
+            QVERIFY(rig.session.validate(typedValues()).close);
         rig.dialogs.clear();
         const QByteArray header = authorization(rig.counter);
 
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(step.close);
         QVERIFY(!step.focus);
         QCOMPARE(step.end, ends);
-        QCOMPARE(rig.session.endrequested(), ends);
+        QCOMPARE(rig.session.endRequested(), ends);
         QCOMPARE(ended.count(), ends ? 1 : 0);
         QCOMPARE(rig.dialogs.texts(), ends ? QStringList{knotcomplete} : QStringList());
         QCOMPARE(authorization(rig.counter), header);

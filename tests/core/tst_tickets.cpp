@@ -28,7 +28,7 @@ const Tickets::Coupon coupon20{QStringLiteral("TRK20"), QStringLiteral("31/12/20
 const QStringList pharmacie{QStringLiteral("Pharmacie du Marché"), QStringLiteral("1 place du Marché"),
                             QString(), QStringLiteral("35000"), QStringLiteral("Rennes")};
 
-QString pdftext(const QString& file)
+QString pdfText(const QString& file)
 {
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
@@ -101,10 +101,10 @@ private slots:
         const Tickets tickets(m_clock);
         const ReportLayout filled =
             ticket == Tickets::Ticket::Points
-                ? tickets.fillpoints(member, QStringLiteral("123"))
-                : tickets.fillcoupon(ticket, member,
+                ? tickets.fillPoints(member, QStringLiteral("123"))
+                : tickets.fillCoupon(ticket, member,
                                      ticket == Tickets::Ticket::Coupon20 ? coupon20 : coupon750, pharmacie);
-        QCOMPARE(filled.name(), Tickets::layoutname(ticket));
+        QCOMPARE(filled.name(), Tickets::layoutName(ticket));
         QCOMPARE(filled.text(QStringLiteral("entete")), entete);
         QCOMPARE(filled.text(QStringLiteral("cardnumber")), member.cardnumber);
         QCOMPARE(filled.text(QStringLiteral("porteur")), member.bearer);
@@ -121,7 +121,7 @@ private slots:
     void pointsTicketWithoutMember()
     {
         const Tickets tickets(m_clock);
-        const ReportLayout filled = tickets.fillpoints({}, QString());
+        const ReportLayout filled = tickets.fillPoints({}, QString());
         QVERIFY(filled.text(QStringLiteral("entete"))
                     .startsWith(
                         QStringLiteral("Bonjour  ,\n\nAu 5 mars 2018 vous avez  points sur votre Quilba !")));
@@ -136,11 +136,11 @@ private slots:
         const Tickets tickets(m_clock);
         const Tickets::Member member{QStringLiteral("{@M.NAME}"), QStringLiteral("{@nbpoints}"), {}, {}};
         const QString points =
-            tickets.fillpoints(member, QStringLiteral("42")).text(QStringLiteral("entete"));
+            tickets.fillPoints(member, QStringLiteral("42")).text(QStringLiteral("entete"));
         QVERIFY2(points.startsWith(QStringLiteral("Bonjour {@M.NAME} 42,")), qPrintable(points));
         const Tickets::Member group{
             QStringLiteral("{@m.group.salesDescr}"), QStringLiteral("{@datedujour}"), {}, {}};
-        const QString coupon = tickets.fillcoupon(Tickets::Ticket::Coupon20, group, coupon20, pharmacie)
+        const QString coupon = tickets.fillCoupon(Tickets::Ticket::Coupon20, group, coupon20, pharmacie)
                                    .text(QStringLiteral("entete"));
         QVERIFY2(coupon.startsWith(QStringLiteral("Bonjour Pharmacie du Marché {@datedujour},")),
                  qPrintable(coupon));
@@ -152,8 +152,8 @@ private slots:
     {
         const Tickets tickets(m_clock);
         RecordingReportOutput output;
-        QVERIFY(tickets.printpoints(dupont, QStringLiteral("87"), output));
-        QVERIFY(tickets.printpoints(dupont, QStringLiteral("87"), output));
+        QVERIFY(tickets.printPoints(dupont, QStringLiteral("87"), output));
+        QVERIFY(tickets.printPoints(dupont, QStringLiteral("87"), output));
         QVERIFY(tickets.printcoupon(dupont, coupon20, pharmacie, output));
         QVERIFY(tickets.printcoupon(dupont, coupon20, pharmacie, output));
         QVERIFY(tickets.printcoupon(sansprenom, coupon20, pharmacie, output));
@@ -187,7 +187,7 @@ private slots:
         m_clock.m_now = QDateTime(date, QTime(23, 59, 59));
         const Tickets tickets(m_clock);
         const QString entete =
-            tickets.fillpoints(dupont, QStringLiteral("10")).text(QStringLiteral("entete"));
+            tickets.fillPoints(dupont, QStringLiteral("10")).text(QStringLiteral("entete"));
         QVERIFY2(entete.contains(QStringLiteral("\nAu ") + text + QStringLiteral(" vous avez 10 points")),
                  qPrintable(entete));
         QLocale::setDefault(QLocale::system());
@@ -259,17 +259,17 @@ private slots:
         const Tickets tickets(m_clock);
         for (int copy = 1; copy <= 2; ++copy) {
             if (ticket == Tickets::Ticket::Points)
-                QVERIFY(tickets.printpoints(dupont, QStringLiteral("123"), output));
+                QVERIFY(tickets.printPoints(dupont, QStringLiteral("123"), output));
             else
                 QVERIFY(tickets.printcoupon(
                     dupont, ticket == Tickets::Ticket::Coupon20 ? coupon20 : coupon750, pharmacie, output));
             // One file per document: the second print does not overwrite the first.
             const QString file =
-                dir.filePath(QStringLiteral("tickets/%1-%2.pdf").arg(Tickets::layoutname(ticket)).arg(copy));
-            QCOMPARE(output.lastfile(), file);
+                dir.filePath(QStringLiteral("tickets/%1-%2.pdf").arg(Tickets::layoutName(ticket)).arg(copy));
+            QCOMPARE(output.lastFile(), file);
             QVERIFY(QFile::exists(file));
         }
-        const QStringList text = pdftext(output.lastfile()).split(u'\n');
+        const QStringList text = pdfText(output.lastFile()).split(u'\n');
         for (const QString& line : lines)
             QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + text.join(u'\n')));
     }
@@ -282,8 +282,8 @@ private slots:
         blocker.close();
         PdfReportOutput output(dir.filePath(QStringLiteral("fichier/tickets")));
         const Tickets tickets(m_clock);
-        QVERIFY(!tickets.printpoints(dupont, QStringLiteral("1"), output));
-        QVERIFY(output.lastfile().isEmpty());
+        QVERIFY(!tickets.printPoints(dupont, QStringLiteral("1"), output));
+        QVERIFY(output.lastFile().isEmpty());
     }
 
 private:

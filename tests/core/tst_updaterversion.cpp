@@ -36,22 +36,22 @@ private slots:
     {
         QFETCH(QByteArray, remote);
         QFETCH(bool, newer);
-        QCOMPARE(Updater::isnewer(remote, QStringLiteral("1.4")), newer);
+        QCOMPARE(Updater::isNewer(remote, QStringLiteral("1.4")), newer);
     }
 
     void comparesNumberByNumber()
     {
-        QVERIFY(Updater::compareversions("1.10", "1.9") > 0);
-        QVERIFY(Updater::compareversions("1.9", "1.10") < 0);
-        QCOMPARE(Updater::compareversions("1.4", "1.4.0.0"), 0);
-        QVERIFY(Updater::compareversions("10", "9.99") > 0);
+        QVERIFY(Updater::compareVersions("1.10", "1.9") > 0);
+        QVERIFY(Updater::compareVersions("1.9", "1.10") < 0);
+        QCOMPARE(Updater::compareVersions("1.4", "1.4.0.0"), 0);
+        QVERIFY(Updater::compareVersions("10", "9.99") > 0);
     }
 
     // The program compares against its own two-number version.
     void ownVersionIsMajorDotMinor()
     {
         QCOMPARE(Updater::ownversion(), QStringLiteral(QUILBA_VERSION));
-        QVERIFY(Updater::isversion(Updater::ownversion().toLatin1()));
+        QVERIFY(Updater::isVersion(Updater::ownversion().toLatin1()));
     }
 };
 

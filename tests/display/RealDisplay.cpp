@@ -127,7 +127,7 @@ bool RealDisplay::xdotool(const QStringList& arguments, QByteArray* output)
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-quint64 RealDisplay::waitwindow(const QString& title, int ms)
+quint64 RealDisplay::waitWindow(const QString& title, int ms)
 {
     const QDeadlineTimer deadline(ms);
     do {
@@ -144,7 +144,7 @@ quint64 RealDisplay::waitwindow(const QString& title, int ms)
     return 0;
 }
 
-bool RealDisplay::waitgone(const QString& title, int ms)
+bool RealDisplay::waitGone(const QString& title, int ms)
 {
     const QDeadlineTimer deadline(ms);
     do {
@@ -159,7 +159,7 @@ bool RealDisplay::waitgone(const QString& title, int ms)
     return false;
 }
 
-bool RealDisplay::waitactive(quint64 window, int ms)
+bool RealDisplay::waitActive(quint64 window, int ms)
 {
     const QDeadlineTimer deadline(ms);
     do {

@@ -28,11 +28,11 @@ public:
     QProcessEnvironment environment() const;
 
     // The shown window whose title matches the regular expression, once there; 0 after `ms`.
-    quint64 waitwindow(const QString& title, int ms = 10000);
+    quint64 waitWindow(const QString& title, int ms = 10000);
     // Whether no shown window's title matches any more, waiting up to `ms`.
-    bool waitgone(const QString& title, int ms = 10000);
+    bool waitGone(const QString& title, int ms = 10000);
     // Whether the window has the keyboard, waiting up to `ms`.
-    bool waitactive(quint64 window, int ms = 10000);
+    bool waitActive(quint64 window, int ms = 10000);
     // The size of the window's inside, empty when it is not there.
     QSize size(quint64 window);
     // Waits, up to `ms`, until the display and the programs of those process ids have nothing left

@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Whether each text occurs in the bodies in order, each in a body after the one before.
-bool inorder(const QByteArrayList& bodies, const QByteArrayList& texts)
+bool inOrder(const QByteArrayList& bodies, const QByteArrayList& texts)
 {
     qsizetype at = 0;
     for (const QByteArray& text : texts) {
@@ -48,13 +48,13 @@ public:
 
     // The bodies received since the last wait, once they hold the texts in order or ten seconds
     // have passed.
-    QByteArrayList waitfor(const QByteArrayList& texts)
+    QByteArrayList waitFor(const QByteArrayList& texts)
     {
         QByteArrayList bodies;
         const QDeadlineTimer deadline(10000);
         for (;;) {
             bodies += next();
-            if (inorder(bodies, texts) || deadline.hasExpired())
+            if (inOrder(bodies, texts) || deadline.hasExpired())
                 return bodies;
             QThread::msleep(25);
         }
@@ -107,7 +107,7 @@ void TestRealDisplay::aDayAtTheCounterThroughTheDisplay()
     LocalPlatform platform;
     QVERIFY2(platform.started(), qPrintable(platform.error()));
     QTemporaryDir work;
-    platform.preparework(work.path());
+    platform.prepareWork(work.path());
 
     QProcess quilba;
     QProcessEnvironment environment = display.environment();
@@ -121,9 +121,9 @@ void TestRealDisplay::aDayAtTheCounterThroughTheDisplay()
             quilba.kill();
         quilba.waitForFinished(5000);
     });
-    const quint64 counter = display.waitwindow(u"^Quilba v"_s);
+    const quint64 counter = display.waitWindow(u"^Quilba v"_s);
     QVERIFY2(counter, quilba.readAll().constData());
-    QVERIFY(display.waitactive(counter));
+    QVERIFY(display.waitActive(counter));
     Received received(platform);
     const QList<qint64> programs{quilba.processId(), platform.pid()};
     // Before each key, as a person who looks at the screen first: the program is done with
@@ -135,8 +135,8 @@ void TestRealDisplay::aDayAtTheCounterThroughTheDisplay()
     QVERIFY(settle());
     QVERIFY(display.type(u"1010001"_s));
     QVERIFY(display.key({u"Return"_s}));
-    bodies = received.waitfor({R"("cardnumber":"1010001")", coupons});
-    QVERIFY2(inorder(bodies, {R"("cardnumber":"1010001")", coupons}), bodies.join('\n').constData());
+    bodies = received.waitFor({R"("cardnumber":"1010001")", coupons});
+    QVERIFY2(inOrder(bodies, {R"("cardnumber":"1010001")", coupons}), bodies.join('\n').constData());
     const QString member = QRegularExpression(u"\"member\": \\{ \"id\":\"(\\d+)\""_s)
                                .match(QString::fromUtf8(bodies.constLast()))
                                .captured(1);
@@ -160,23 +160,23 @@ void TestRealDisplay::aDayAtTheCounterThroughTheDisplay()
         uR"({"AdEvent":{"type":"addCA", "member":{"id":%1},"group":{"loadFromKeys":{"idExternal":"101" }},"fvalue":"12","details":[{"AdEventDetail":{"detailType":"I","class1":"produit A100","class10":"A100","quantity":"2","unitValue":"4.5","finalvalue":"9"}},{"AdEventDetail":{"detailType":"I","class1":"produit B200","class10":"B200","quantity":"1","unitValue":"3","finalvalue":"3"}}]}})"_s
             .arg(member)
             .toUtf8();
-    bodies = received.waitfor({sale, lookup, coupons});
-    QVERIFY2(inorder(bodies, {sale, lookup, coupons}), bodies.join('\n').constData());
+    bodies = received.waitFor({sale, lookup, coupons});
+    QVERIFY2(inOrder(bodies, {sale, lookup, coupons}), bodies.join('\n').constData());
 
     // Shift+Tab twice to the coupons, the cursor on the first one's "Utiliser"; Enter, and
     // Enter again on the question's "Oui".
     QVERIFY(settle());
     QVERIFY(display.key({u"shift+Tab"_s, u"shift+Tab"_s, u"Return"_s}));
-    const quint64 question = display.waitwindow(u"^Quilba$"_s);
+    const quint64 question = display.waitWindow(u"^Quilba$"_s);
     QVERIFY(question);
-    QVERIFY(display.waitactive(question));
+    QVERIFY(display.waitActive(question));
     QVERIFY(settle());
     QVERIFY(display.key({u"Return"_s}));
     const QByteArray used = R"({"AdEvent":{"type":"usedcoupon", "member":{"id":)" + member.toUtf8() +
                             R"(},"group":{"loadFromKeys":{"idExternal":"101" }},"fvalue":"7.5")";
-    bodies = received.waitfor({used, R"("status2":true)", lookup, coupons});
-    QVERIFY2(inorder(bodies, {used, R"("status2":true)", lookup, coupons}), bodies.join('\n').constData());
-    QVERIFY(display.waitgone(u"^Quilba$"_s));
+    bodies = received.waitFor({used, R"("status2":true)", lookup, coupons});
+    QVERIFY2(inOrder(bodies, {used, R"("status2":true)", lookup, coupons}), bodies.join('\n').constData());
+    QVERIFY(display.waitGone(u"^Quilba$"_s));
 
     // The next customer, whose lookup stalls: the bar comes after half a second, and a click
     // where its "Abandonner" shows ends the wait with its message, long before the program's
@@ -187,30 +187,30 @@ void TestRealDisplay::aDayAtTheCounterThroughTheDisplay()
     QVERIFY(settle());
     QVERIFY(display.type(u"1010002"_s));
     QVERIFY(display.key({u"Return"_s}));
-    bodies = received.waitfor({R"("cardnumber":"1010002")"});
-    QVERIFY2(inorder(bodies, {R"("cardnumber":"1010002")"}), bodies.join('\n').constData());
+    bodies = received.waitFor({R"("cardnumber":"1010002")"});
+    QVERIFY2(inOrder(bodies, {R"("cardnumber":"1010002")"}), bodies.join('\n').constData());
     const QSize size = display.size(counter);
     QVERIFY(!size.isEmpty());
     quint64 abandoned = 0;
     const QDeadlineTimer wait(15000);
     while (!abandoned && !wait.hasExpired()) {
         QVERIFY(display.click(counter, QPoint(size.width() - 20, size.height() - 15)));
-        abandoned = display.waitwindow(u"^Quilba$"_s, 100);
+        abandoned = display.waitWindow(u"^Quilba$"_s, 100);
     }
     QVERIFY2(abandoned, "un clic sur « Abandonner » ne met pas fin à l'attente");
-    QVERIFY(display.waitactive(abandoned));
+    QVERIFY(display.waitActive(abandoned));
     QVERIFY(settle());
     QVERIFY(display.key({u"Return"_s}));
-    QVERIFY(display.waitgone(u"^Quilba$"_s));
+    QVERIFY(display.waitGone(u"^Quilba$"_s));
     platform.admin("DELETE", u"faults"_s);
 
     // A new member from the enrolment form, every box reached with Enter, one child added in
     // its grid with Insert, and Alt+V.
     QVERIFY(settle());
     QVERIFY(display.key({u"F3"_s}));
-    const quint64 form = display.waitwindow(u"^Formulaire d'adh"_s);
+    const quint64 form = display.waitWindow(u"^Formulaire d'adh"_s);
     QVERIFY(form);
-    QVERIFY(display.waitactive(form));
+    QVERIFY(display.waitActive(form));
     QVERIFY(settle());
     const QStringList boxes{u"7777001"_s,
                             {},
@@ -242,15 +242,15 @@ void TestRealDisplay::aDayAtTheCounterThroughTheDisplay()
     const QByteArray created =
         R"({"FidelityMember" : {"name":"MARTIN","firstname":"Zoe","email":"zoe.martin@example.fr","gender":"MME","cardnumber":"7777001","mobile":"0612345678","birthday":"1980-03-12")";
     const QByteArray child = R"({"FidelityMemberChild" : {"parent":{"id":")";
-    bodies = received.waitfor({created, child, lookup});
-    QVERIFY2(inorder(bodies, {created, child, lookup}), bodies.join('\n').constData());
-    QVERIFY(display.waitgone(u"^Formulaire d'adh"_s));
+    bodies = received.waitFor({created, child, lookup});
+    QVERIFY2(inOrder(bodies, {created, child, lookup}), bodies.join('\n').constData());
+    QVERIFY(display.waitGone(u"^Formulaire d'adh"_s));
 
     // The platform's record holds the member with the child.
     ReplyBuffer buffer;
-    CounterClient client(buffer, [&platform] { return platform.apiurl(); });
-    client.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
-    const HttpReply reply = client.postform(Lookup::requestline(u"7777001"_s, LocalPlatform::demoidpharma()));
+    CounterClient client(buffer, [&platform] { return platform.apiUrl(); });
+    client.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
+    const HttpReply reply = client.postform(Lookup::requestLine(u"7777001"_s, LocalPlatform::demoIdPharma()));
     QVERIFY2(reply.ok, qPrintable(reply.failure));
     const QJsonObject record =
         QJsonDocument::fromJson(reply.body).object().value(u"FidelityMember"_s).toObject();

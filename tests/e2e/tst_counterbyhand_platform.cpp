@@ -47,7 +47,7 @@ void act(CounterWindow& window, const QStringList& steps)
 }
 
 // The sale of the two-line example, for the member shown and pharmacy 101.
-QByteArray examplesale(const QString& member)
+QByteArray exampleSale(const QString& member)
 {
     return uR"({"AdEvent":{"type":"addCA", "member":{"id":%1},"group":{"loadFromKeys":{"idExternal":"101" }},"sparam":"AB","fvalue":"25.8","details":[{"AdEventDetail":{"detailType":"I","class1":"produit A100","class10":"A100","quantity":"2","unitValue":"4.5","finalvalue":"9"}},{"AdEventDetail":{"detailType":"I","class1":"produit B200","class10":"B200","quantity":"1","unitValue":"16.8","finalvalue":"16.8"}}]}})"_s
         .arg(member)
@@ -64,7 +64,7 @@ QByteArrayList sales(const QByteArrayList& bodies)
     return out;
 }
 
-QString accessiblename(QWidget* widget)
+QString accessibleNameOf(QWidget* widget)
 {
     QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(widget);
     return shown ? shown->text(QAccessible::Name) : QString();
@@ -127,7 +127,7 @@ private slots:
 
         QCOMPARE(counter.dialogs.texts(), questions);
         const QByteArrayList sent = sales(counter.sent());
-        QCOMPARE(sent, QByteArrayList{examplesale(member)});
+        QCOMPARE(sent, QByteArrayList{exampleSale(member)});
         // The sale landed, the window reset and showed the member again.
         QCOMPARE(window.encours()->text(), QString::number(before.toInt() + 25));
         QCOMPARE(counter.session().state().Produits().size(), 0);
@@ -207,9 +207,9 @@ private slots:
     {
         RunningProgram counter(*m_platform, {u"-nocoupon"_s});
         counter.show();
-        ParametersWindow& parameters = counter.program->parameterswindow();
+        ParametersWindow& parameters = counter.program->parametersWindow();
         QStringList walked;
-        Person::whenshown(&parameters, [&] {
+        Person::whenShown(&parameters, [&] {
             const auto close = qScopeGuard([&parameters] { parameters.reject(); });
             Person::click(parameters.findChild<QWidget*>(u"edapikey"_s));
             for (int i = 0; i < 12; ++i) {
@@ -233,7 +233,7 @@ private slots:
         counter.search(u"1010004"_s);
         const auto named = [&window](const char* name) {
             QLabel* shown = window.findChild<QLabel*>(QLatin1StringView(name));
-            return std::pair{shown->text(), accessiblename(shown)};
+            return std::pair{shown->text(), accessibleNameOf(shown)};
         };
         QCOMPARE(named("lblnom").second, u"M Marc DUPONT"_s);
         QCOMPARE(named("lbladresse").second, u"27 avenue Jean Jaurès 69007 LYON"_s);
@@ -249,7 +249,7 @@ private slots:
         const QString longname = u"MME <b>Marie-Françoise</b> DE LA ROCHEFOUCAULD-MONTMORENCY"_s;
         nom->setText(longname);
         QCOMPARE(nom->textFormat(), Qt::PlainText);
-        QCOMPARE(accessiblename(nom), longname);
+        QCOMPARE(accessibleNameOf(nom), longname);
         QVERIFY(nom->shown().endsWith(u'…'));
         const QWidget* points = window.findChild<QWidget*>(u"panelencours"_s);
         QVERIFY(nom->mapTo(&window, QPoint(nom->width(), 0)).x() <= points->mapTo(&window, QPoint(0, 0)).x());
@@ -271,10 +271,10 @@ private slots:
         };
         QVERIFY(fits());
         counter.dialogs.script({false});
-        Person::doubleclick(grid, grid->model()->index(0, Coupons::Use));
-        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmmessage()});
+        Person::doubleClick(grid, grid->model()->index(0, Coupons::Use));
+        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmMessage()});
         QVERIFY(fits());
-        Person::doubleclick(grid, grid->model()->index(0, Coupons::Print));
+        Person::doubleClick(grid, grid->model()->index(0, Coupons::Print));
         QVERIFY(fits());
         QVERIFY(grid->visualRect(grid->model()->index(0, Coupons::Use)).right() < grid->viewport()->width());
     }

@@ -50,7 +50,7 @@ private slots:
         QStringList cards;
         QStringList names;
         QStringList firstnames;
-        Person::whenmodal([&](QDialog* dialog) {
+        Person::whenModal([&](QDialog* dialog) {
             auto* grid = dialog->findChild<QTableView*>(u"DBGrid1"_s);
             for (int row = 0; row < grid->model()->rowCount(); ++row) {
                 cards << grid->model()->index(row, 1).data().toString();

@@ -79,7 +79,7 @@ private slots:
                 QString::fromLatin1(cause->find("id")->bytes()) == id && comment && comment->text() == track)
                 found = true;
         }
-        QVERIFY2(found, events->tojson().constData());
+        QVERIFY2(found, events->toJson().constData());
     }
 };
 

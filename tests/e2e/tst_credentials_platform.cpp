@@ -35,13 +35,13 @@ private slots:
         LocalPlatform platform;
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         QTemporaryDir work;
-        platform.preparework(work.path());
+        platform.prepareWork(work.path());
         // The settings file holds an old password.
         QFile ini(QDir(work.path()).filePath(u"quilba.ini"_s));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QByteArray text = ini.readAll();
         ini.close();
-        text.replace(QByteArray("PWD=" + LocalPlatform::demopassword().toUtf8()), "PWD=ancien");
+        text.replace(QByteArray("PWD=" + LocalPlatform::demoPassword().toUtf8()), "PWD=ancien");
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(text);
         ini.close();
@@ -51,17 +51,17 @@ private slots:
         SystemClock clock;
         Program program(Switches({u"quilba"_s}), dialogs, shell, clock);
         dialogs.clear();
-        CounterWindow& counter = program.counterwindow();
+        CounterWindow& counter = program.counterWindow();
 
         // PARAMETRES, the right password typed, Valider.
         bool shown = false;
-        Person::whenmodal<ParametersWindow>([&](ParametersWindow* window) {
+        Person::whenModal<ParametersWindow>([&](ParametersWindow* window) {
             shown = true;
             auto* pwd = window->findChild<QLineEdit*>(u"edpwd"_s);
             Person::click(pwd);
             Person::press(Qt::Key_A, Qt::ControlModifier);
             Person::press(Qt::Key_Delete);
-            Person::type(LocalPlatform::demopassword());
+            Person::type(LocalPlatform::demoPassword());
             Person::click(window->findChild<QPushButton*>(u"Button1"_s));
         });
         Person::click(counter.findChild<QToolButton*>(u"ToolButton5"_s));
@@ -73,9 +73,9 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList());
         QCOMPARE(counter.findChild<QLabel*>(u"lblnom"_s)->text(), u"MME Marie DUPONT"_s);
 
-        Member& member = program.countersession().state().member();
+        Member& member = program.counterSession().state().member();
         member.charge();
-        const MemberSession::Outcome outcome = program.membersession().save(member, SaveMode::Update);
+        const MemberSession::Outcome outcome = program.memberSession().save(member, SaveMode::Update);
         QVERIFY(outcome.saved());
         QCOMPARE(outcome.messages, QStringList());
         QCOMPARE(dialogs.texts(), QStringList());

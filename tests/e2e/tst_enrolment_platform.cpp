@@ -36,7 +36,7 @@ private slots:
         RunningProgram counter(*m_platform);
         counter.window().edvendeur()->setText(u"V7"_s);
         QString seller;
-        counter.onform([&seller](EnrolmentForm& form) {
+        counter.onForm([&seller](EnrolmentForm& form) {
             seller = field(form, "edcodevendeur")->text();
             field(form, "edcardnumber")->setText(u"7777777"_s);
             field(form, "ednom")->setText(u"DURAND"_s);
@@ -63,7 +63,7 @@ private slots:
         RunningProgram counter(*m_platform);
         counter.search(u"1010001"_s);
         QVERIFY(!counter.session().state().idle());
-        counter.onform([](EnrolmentForm& form) {
+        counter.onForm([](EnrolmentForm& form) {
             QCOMPARE(field(form, "ednom")->text(), u"DUPONT"_s);
             field(form, "edmobile")->setText(u"0699999999"_s);
             field(form, "edcardnumber")->setText(u"1010999"_s);
@@ -93,7 +93,7 @@ private slots:
             "POST", u"faults"_s,
             R"({"action":"status","status_line":"HTTP/1.1 500 Internal Server Error","body":"panne"})");
         bool stayed = false;
-        counter.onform([&stayed](EnrolmentForm& form) {
+        counter.onForm([&stayed](EnrolmentForm& form) {
             field(form, "edmobile")->setText(u"0699999999"_s);
             field(form, "ednom")->setText(u"DURAND"_s);
             form.validate(); // refused by the platform
@@ -118,7 +118,7 @@ private slots:
     {
         RunningProgram counter(*m_platform);
         bool opened = false;
-        counter.onform([&opened](EnrolmentForm& form) {
+        counter.onForm([&opened](EnrolmentForm& form) {
             opened = form.isVisible();
             form.reject();
         });
@@ -126,7 +126,7 @@ private slots:
         QVERIFY(!opened);
         // The form action still waiting is replaced: it never runs.
         QString card = u"unset"_s;
-        counter.onform([&card](EnrolmentForm& form) {
+        counter.onForm([&card](EnrolmentForm& form) {
             card = field(form, "edcardnumber")->text();
             form.reject();
         });

@@ -72,7 +72,7 @@ const QByteArray badname = "DUP\xC3\x28ONT"; // not UTF-8
 const QString badnametext = QString::fromUtf8(badname);
 
 // A loopback port where nobody listens: connections are refused.
-quint16 closedport()
+quint16 closedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -160,7 +160,7 @@ QList<std::pair<const char*, Fault>> faults(const QByteArray& invalidname)
 }
 
 // The refusal of a write carrying a name that is not UTF-8.
-QByteArray refusalwithbadname()
+QByteArray refusalWithBadName()
 {
     return R"({"ApiReturn":{"code":"KO","message":"","errorCode":"11","errorMessage":"Nom illisible : )" +
            badname + "\"}}";
@@ -172,9 +172,9 @@ class Counter final : public RunningProgram
 public:
     explicit Counter(LocalPlatform& platform) : RunningProgram(platform)
     {
-        program->counterclient().client().setstalltimeout(kstall);
-        program->connexion().client().setstalltimeout(kstall);
-        program->updater().httpmaj().setstalltimeout(kstall);
+        program->counterClient().client().setStallTimeout(kstall);
+        program->connexion().client().setStallTimeout(kstall);
+        program->updater().httpmaj().setStallTimeout(kstall);
         dialogs.clear();
     }
     ~Counter() { disarm(); }
@@ -208,7 +208,7 @@ public:
     {
         switch (fault.kind) {
         case Fault::Kind::Refused:
-            seturl(u"http://127.0.0.1:"_s + QString::number(closedport()));
+            seturl(u"http://127.0.0.1:"_s + QString::number(closedPort()));
             break;
         case Fault::Kind::Silent:
             m_silent = std::make_unique<SilentListener>();
@@ -232,8 +232,8 @@ public:
     {
         platform().admin("DELETE", u"faults"_s);
         if (m_redirected) {
-            seturl(platform().apiurl());
-            qputenv("QUILBA_UPDATE_URL", platform().updateurl().toUtf8());
+            seturl(platform().apiUrl());
+            qputenv("QUILBA_UPDATE_URL", platform().updateUrl().toUtf8());
             m_redirected = false;
         }
         m_silent.reset();
@@ -243,7 +243,7 @@ public:
     {
         const QString url = program->settings().url();
         qputenv("QUILBA_UPDATE_URL", (url + u"/updatequilba"_s).toUtf8());
-        seturl(platform().apiurl());
+        seturl(platform().apiUrl());
         m_redirected = true;
     }
 
@@ -281,7 +281,7 @@ private:
 };
 
 // The lookup's boxes for a refusal by status.
-QStringList statusboxes(const QString& line, const QString& body)
+QStringList statusBoxes(const QString& line, const QString& body)
 {
     return {line + u' ' + body + u' ',
             u"Erreur Accés Serveur Gestionnaire Fidélité : "_s + line.mid(9, 3) + u' ' + line};
@@ -289,7 +289,7 @@ QStringList statusboxes(const QString& line, const QString& body)
 
 // What the lookup owes for each fault of a query it sends (the lookup itself, the choice's second
 // lookup, the coupon query share the transport failures).
-QStringList transportmessages(const QString& name)
+QStringList transportMessages(const QString& name)
 {
     if (name == u"connection refused"_s)
         return {refusedtext};
@@ -298,23 +298,23 @@ QStringList transportmessages(const QString& name)
     if (name == u"closed without reply"_s)
         return {closedtext};
     if (name == u"status 401"_s)
-        return statusboxes(u"HTTP/1.1 401 Unauthorized"_s, u"Accès refusé"_s);
+        return statusBoxes(u"HTTP/1.1 401 Unauthorized"_s, u"Accès refusé"_s);
     if (name == u"status 404"_s)
-        return statusboxes(u"HTTP/1.1 404 Not Found"_s, u"Page introuvable"_s);
+        return statusBoxes(u"HTTP/1.1 404 Not Found"_s, u"Page introuvable"_s);
     if (name == u"status 500"_s)
-        return statusboxes(u"HTTP/1.1 500 Internal Server Error"_s, u"Panne"_s);
+        return statusBoxes(u"HTTP/1.1 500 Internal Server Error"_s, u"Panne"_s);
     return {};
 }
 
 // What a save through the connection holder owes for each fault (the member's or its child's).
-QStringList savemessages(const QString& name)
+QStringList saveMessages(const QString& name)
 {
     if (name == u"no answer to connect"_s)
         return {u"Erreur technique : Délai de connexion."_s};
     if (name.startsWith(u"status "_s))
-        return {u"Erreur technique : "_s + transportmessages(name).constLast().section(u' ', 7)};
-    if (!transportmessages(name).isEmpty())
-        return {u"Erreur technique : "_s + transportmessages(name).constFirst()};
+        return {u"Erreur technique : "_s + transportMessages(name).constLast().section(u' ', 7)};
+    if (!transportMessages(name).isEmpty())
+        return {u"Erreur technique : "_s + transportMessages(name).constFirst()};
     if (name == u"invalid UTF-8 name"_s)
         return {u"Erreur : Nom illisible : "_s + badnametext};
     if (name == u"50 MiB reply"_s)
@@ -326,7 +326,7 @@ QStringList savemessages(const QString& name)
 // the platform recorded the write is found there; one cut before it read the request is not there
 // yet, and the platform may still be processing it.
 const QString recordedtext = u"a bien été enregistrée par la plateforme."_s;
-QString settledtext(const QString& name)
+QString settledText(const QString& name)
 {
     if (name == u"reply stalled mid-body"_s)
         return recordedtext;
@@ -336,7 +336,7 @@ QString settledtext(const QString& name)
 }
 
 // A member reply whose name is not UTF-8.
-QByteArray memberwithbadname(const QString& id, const QString& card)
+QByteArray memberWithBadName(const QString& id, const QString& card)
 {
     return R"({"FidelityMember":{"id":)" + id.toUtf8() + R"(,"cardnumber":")" + card.toUtf8() +
            R"(","name":")" + badname + R"(","firstname":"Marie","nbPoint":12,"children":""}})";
@@ -387,7 +387,7 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QStringList>("told");
         QTest::addColumn<QString>("shown"); // lblnom; empty: no member shown
-        const QString unreadable = Lookup::invalidreplymessage();
+        const QString unreadable = Lookup::invalidReplyMessage();
         const QMap<QString, QStringList> replies{
             {u"malformed JSON"_s, {unreadable}},
             {u"empty array"_s, {unreadable}},
@@ -398,9 +398,9 @@ private slots:
             {u"100000 nested arrays"_s, {unreadable}},
             {u"redirect"_s, {unreadable}},
         };
-        for (const auto& [name, fault] : faults(memberwithbadname(m_marie, u"1010001"_s))) {
+        for (const auto& [name, fault] : faults(memberWithBadName(m_marie, u"1010001"_s))) {
             const QString key = QString::fromLatin1(name);
-            QTest::newRow(name) << fault << replies.value(key, transportmessages(key))
+            QTest::newRow(name) << fault << replies.value(key, transportMessages(key))
                                 << (key == u"invalid UTF-8 name"_s ? u" Marie "_s + badnametext : QString());
         }
     }
@@ -459,7 +459,7 @@ private slots:
     {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QStringList>("told");
-        const QString unreadable = Coupons::unreadablemessage();
+        const QString unreadable = Coupons::unreadableMessage();
         const QMap<QString, QStringList> replies{
             {u"malformed JSON"_s, {unreadable}},
             {u"empty array"_s, {unreadable}},
@@ -470,9 +470,9 @@ private slots:
             {u"100000 nested arrays"_s, {unreadable}},
             {u"redirect"_s, {unreadable}},
         };
-        for (const auto& [name, fault] : faults(refusalwithbadname())) {
+        for (const auto& [name, fault] : faults(refusalWithBadName())) {
             const QString key = QString::fromLatin1(name);
-            QTest::newRow(name) << fault << replies.value(key, transportmessages(key));
+            QTest::newRow(name) << fault << replies.value(key, transportMessages(key));
         }
     }
     void couponquery()
@@ -505,9 +505,9 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QStringList>("told");
         QTest::addColumn<bool>("used");
-        const QString asked = Coupons::confirmmessage();
-        const QString notrecorded = Coupons::notrecordedmessage();
-        for (const auto& [name, fault] : faults(refusalwithbadname())) {
+        const QString asked = Coupons::confirmMessage();
+        const QString notrecorded = Coupons::notRecordedMessage();
+        for (const auto& [name, fault] : faults(refusalWithBadName())) {
             const QString key = QString::fromLatin1(name);
             QStringList told{asked};
             bool used = false;
@@ -521,7 +521,7 @@ private slots:
                 used = true; // landed: found among the member's events, then marked
             else if (key == u"closed without reply"_s)
                 // Not among the events yet, but the platform may still be recording it.
-                told << Coupons::confirmingusemessage();
+                told << Coupons::confirmingUseMessage();
             else
                 told << notrecorded; // not among the member's events
             QTest::newRow(name) << fault << told << used;
@@ -558,23 +558,23 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QStringList>("told");
         QTest::addColumn<bool>("landed");
-        for (const auto& [name, fault] : faults(refusalwithbadname())) {
+        for (const auto& [name, fault] : faults(refusalWithBadName())) {
             const QString key = QString::fromLatin1(name);
             // A lost reply is settled by the member's events that the lookup after it brings.
-            QStringList told{Reconciliation::salenotrecordedmessage()};
+            QStringList told{Reconciliation::saleNotRecordedMessage()};
             bool landed = key == u"reply stalled mid-body"_s;
             if (landed)
-                told = {Reconciliation::saleconfirmedmessage()};
+                told = {Reconciliation::saleConfirmedMessage()};
             else if (key == u"connection refused"_s || key == u"no answer to connect"_s)
                 // Certainly not sent: the sale may be kept; the pharmacist says no here.
-                told = {Sale::keepquestion(), Sale::notsentmessage()};
+                told = {Sale::keepQuestion(), Sale::notSentMessage()};
             else if (key == u"status 401"_s)
-                told = {Sale::deniedmessage(401)};
+                told = {Sale::deniedMessage(401)};
             else if (key == u"closed without reply"_s)
                 // Not among the events yet, but the platform may still be recording it.
-                told = {Sale::confirmingmessage()};
+                told = {Sale::confirmingMessage()};
             else if (key == u"invalid UTF-8 name"_s)
-                told = {Sale::refusedmessage(u"Nom illisible : "_s + badnametext)};
+                told = {Sale::refusedMessage(u"Nom illisible : "_s + badnametext)};
             else if (key == u"50 MiB reply"_s) {
                 told.clear();
                 landed = true;
@@ -624,11 +624,11 @@ private slots:
         QTest::addColumn<QStringList>("told");
         QTest::addColumn<QString>("settled"); // what the record's reading told after them
         QTest::addColumn<bool>("landed");
-        for (const auto& [name, fault] : faults(refusalwithbadname())) {
+        for (const auto& [name, fault] : faults(refusalWithBadName())) {
             const QString key = QString::fromLatin1(name);
-            const QStringList told = savemessages(key);
+            const QStringList told = saveMessages(key);
             const bool landed = key == u"reply stalled mid-body"_s || key == u"50 MiB reply"_s;
-            QTest::newRow(name) << fault << told << settledtext(key) << landed;
+            QTest::newRow(name) << fault << told << settledText(key) << landed;
         }
     }
     void membercreate()
@@ -639,11 +639,11 @@ private slots:
         QFETCH(bool, landed);
         Counter counter(*m_platform);
         if (QByteArray(QTest::currentDataTag()) == "no answer to connect")
-            counter.program->connexion().client().setstalltimeout(30); // the 10 s connect limit first
+            counter.program->connexion().client().setStallTimeout(30); // the 10 s connect limit first
         bool open = false;
         QString typed;
         QStringList saving;
-        counter.onform([&](EnrolmentForm& form) {
+        counter.onForm([&](EnrolmentForm& form) {
             auto field = [&form](const char* name) {
                 return form.findChild<QLineEdit*>(QString::fromLatin1(name));
             };
@@ -687,15 +687,15 @@ private slots:
         QTest::addColumn<QString>("settled");
         QTest::addColumn<bool>("memberlanded");
         QTest::addColumn<bool>("childlanded");
-        for (const auto& [name, fault] : faults(refusalwithbadname())) {
+        for (const auto& [name, fault] : faults(refusalWithBadName())) {
             const QString key = QString::fromLatin1(name);
             // The child goes on the member's kept connection: a close after it is not sent again.
             const QStringList told = key == u"closed without reply"_s
                                          ? QStringList{u"Erreur technique : "_s + cutaftersendtext}
-                                         : savemessages(key);
+                                         : saveMessages(key);
             const bool member = key != u"connection refused"_s && key != u"no answer to connect"_s;
             const bool child = key == u"reply stalled mid-body"_s || key == u"50 MiB reply"_s;
-            QTest::newRow(name) << fault << told << settledtext(key) << member << child;
+            QTest::newRow(name) << fault << told << settledText(key) << member << child;
         }
     }
     void memberupdate()
@@ -707,12 +707,12 @@ private slots:
         QFETCH(bool, childlanded);
         Counter counter(*m_platform);
         if (QByteArray(QTest::currentDataTag()) == "no answer to connect")
-            counter.program->connexion().client().setstalltimeout(30);
+            counter.program->connexion().client().setStallTimeout(30);
         counter.search(u"1010004"_s);
         const QString mobile = counter.label("lblmobile");
         const QString child = counter.session().state().member().prnenfant(1);
         bool open = false;
-        counter.onform([&](EnrolmentForm& form) {
+        counter.onForm([&](EnrolmentForm& form) {
             form.findChild<QLineEdit*>(u"edmobile"_s)->setText(u"0699999999"_s);
             MemoryTable& enfants = form.enfants();
             enfants.setData(enfants.index(0, 1), u"Zoé"_s);
@@ -750,7 +750,7 @@ private slots:
         const QStringList failed{u"Erreur Connexion plateforme mise à jour"_s};
         for (const auto& [name, fault] : faults("9.\xC3\x28")) {
             const QString key = QString::fromLatin1(name);
-            const bool told = !transportmessages(key).isEmpty() || key == u"50 MiB reply"_s;
+            const bool told = !transportMessages(key).isEmpty() || key == u"50 MiB reply"_s;
             QTest::newRow(name) << fault << (told ? failed : QStringList());
         }
     }
@@ -767,7 +767,7 @@ private slots:
         QCOMPARE(counter.dialogs.texts().join(u" | "_s), told.join(u" | "_s));
         QVERIFY(counter.shell.starts().isEmpty());
         QVERIFY(counter.shell.updates().isEmpty());
-        QVERIFY(!counter.program->parameterswindow().isVisible());
+        QVERIFY(!counter.program->parametersWindow().isVisible());
         QVERIFY(!QFile::exists(counter.program->settings().applicationdata() + u"setup.exe"_s));
         QVERIFY(counter.window().isEnabled());
     }

@@ -30,7 +30,7 @@ QWidget* control(EnrolmentForm& form, const QString& name)
 }
 
 // A click into the box, its text selected, the new text typed over it.
-void typeinto(EnrolmentForm& form, const QString& name, const QString& text)
+void typeInto(EnrolmentForm& form, const QString& name, const QString& text)
 {
     Person::click(control(form, name));
     Person::press(Qt::Key_Home);
@@ -38,12 +38,12 @@ void typeinto(EnrolmentForm& form, const QString& name, const QString& text)
     Person::type(text);
 }
 
-void clickbutton(EnrolmentForm& form, const char* name)
+void clickButton(EnrolmentForm& form, const char* name)
 {
     Person::click(control(form, QLatin1StringView(name)));
 }
 
-QByteArrayList startingwith(const QByteArrayList& bodies, const QByteArray& start)
+QByteArrayList startingWith(const QByteArrayList& bodies, const QByteArray& start)
 {
     QByteArrayList out;
     for (const QByteArray& body : bodies) {
@@ -54,14 +54,14 @@ QByteArrayList startingwith(const QByteArrayList& bodies, const QByteArray& star
 }
 
 // The required boxes of a new member, typed.
-void newmember(EnrolmentForm& form)
+void newMember(EnrolmentForm& form)
 {
-    typeinto(form, u"edcardnumber"_s, u"7777001"_s);
-    typeinto(form, u"cbcivilite"_s, u"MME"_s);
-    typeinto(form, u"ednom"_s, u"MARTIN"_s);
-    typeinto(form, u"edprenom"_s, u"Zoé"_s);
-    typeinto(form, u"eddtn"_s, u"12031980"_s);
-    typeinto(form, u"edmail"_s, u"zoe.martin@example.fr"_s);
+    typeInto(form, u"edcardnumber"_s, u"7777001"_s);
+    typeInto(form, u"cbcivilite"_s, u"MME"_s);
+    typeInto(form, u"ednom"_s, u"MARTIN"_s);
+    typeInto(form, u"edprenom"_s, u"Zoé"_s);
+    typeInto(form, u"eddtn"_s, u"12031980"_s);
+    typeInto(form, u"edmail"_s, u"zoe.martin@example.fr"_s);
 }
 
 } // namespace
@@ -89,19 +89,19 @@ private slots:
     {
         m_counter->search(u"1010002"_s);
         EnrolmentForm& form = m_counter->program->formmember();
-        Person::whenshown(&form, [&form] {
-            clickbutton(form, "DBNavigator1");
+        Person::whenShown(&form, [&form] {
+            clickButton(form, "DBNavigator1");
             Person::type(u"Léa"_s);
-            clickbutton(form, "DBNavigator1");
+            clickButton(form, "DBNavigator1");
             Person::type(u"Hugo"_s);
-            clickbutton(form, "SpeedButton1");
+            clickButton(form, "SpeedButton1");
         });
         Person::click(m_counter->window().findChild<QToolButton*>(u"ToolButton2"_s));
 
         QCOMPARE(m_counter->dialogs.texts(), QStringList());
         QVERIFY(!form.isVisible());
         const QByteArrayList children =
-            startingwith(m_counter->sent(), R"({"FidelityMemberChild" : {"parent")");
+            startingWith(m_counter->sent(), R"({"FidelityMemberChild" : {"parent")");
         QCOMPARE(children.size(), 2);
         QVERIFY2(children.at(0).contains(R"("firstname":"Léa")"), children.at(0).constData());
         QVERIFY2(children.at(1).contains(R"("firstname":"Hugo")"), children.at(1).constData());
@@ -113,8 +113,8 @@ private slots:
         EnrolmentForm& form = m_counter->program->formmember();
         bool openafterno = false;
         m_counter->dialogs.script({false, true});
-        Person::whenshown(&form, [&form, &openafterno] {
-            typeinto(form, u"ednom"_s, u"MARTIN"_s);
+        Person::whenShown(&form, [&form, &openafterno] {
+            typeInto(form, u"ednom"_s, u"MARTIN"_s);
             Person::press(Qt::Key_Escape);
             openafterno = form.isVisible();
             Person::press(Qt::Key_Escape);
@@ -123,7 +123,7 @@ private slots:
         QVERIFY(openafterno);
         QVERIFY(!form.isVisible());
         QCOMPARE(m_counter->dialogs.texts(), QStringList(2, u"Annuler les modifications en cours"_s));
-        QCOMPARE(startingwith(m_counter->sent(), R"({"FidelityMember")"), QByteArrayList());
+        QCOMPARE(startingWith(m_counter->sent(), R"({"FidelityMember")"), QByteArrayList());
     }
 
     // Tab walks every box of the form in its order, through the phone boxes, and back with
@@ -133,7 +133,7 @@ private slots:
         m_counter->search(u"1010001"_s);
         EnrolmentForm& form = m_counter->program->formmember();
         QStringList forward, backward;
-        Person::whenshown(&form, [&] {
+        Person::whenShown(&form, [&] {
             Person::click(control(form, u"edcardnumber"_s));
             for (int i = 0; i < 22; ++i) {
                 forward.append(Person::focus()->objectName());
@@ -172,13 +172,13 @@ private slots:
             << u"eddtn"_s << u"01012099"_s << u"02022098"_s << QStringList{future, future};
         QTest::newRow("impossible then future birth date")
             << u"eddtn"_s << u"31021990"_s << u"01012099"_s
-            << QStringList{EnrolmentRules::dateincorrecte(), future};
+            << QStringList{EnrolmentRules::dateIncorrecte(), future};
         QTest::newRow("two short mobile numbers")
-            << u"edmobile"_s << u"06123"_s << u"0612"_s << QStringList(2, EnrolmentRules::phoneinvalid());
+            << u"edmobile"_s << u"06123"_s << u"0612"_s << QStringList(2, EnrolmentRules::phoneInvalid());
         QTest::newRow("two wrong landline numbers")
-            << u"edtel"_s << u"0012345678"_s << u"+331"_s << QStringList(2, EnrolmentRules::phoneinvalid());
+            << u"edtel"_s << u"0012345678"_s << u"+331"_s << QStringList(2, EnrolmentRules::phoneInvalid());
         QTest::newRow("two unknown civilities")
-            << u"cbcivilite"_s << u"Mr"_s << u"Dr"_s << QStringList(2, EnrolmentRules::civiliteinvalid());
+            << u"cbcivilite"_s << u"Mr"_s << u"Dr"_s << QStringList(2, EnrolmentRules::civiliteInvalid());
     }
     void leavingChecksRunEveryTime()
     {
@@ -188,8 +188,8 @@ private slots:
         QFETCH(QStringList, messages);
         EnrolmentForm& form = m_counter->program->formmember();
         QString focusafter;
-        Person::whenshown(&form, [&] {
-            typeinto(form, box, first);
+        Person::whenShown(&form, [&] {
+            typeInto(form, box, first);
             Person::press(Qt::Key_Tab);
             // The civility list drops down with its message: Escape folds it.
             if (box == u"cbcivilite"_s)
@@ -213,14 +213,14 @@ private slots:
     void validerLeavesTheFocusedBox()
     {
         EnrolmentForm& form = m_counter->program->formmember();
-        Person::whenshown(&form, [&form] {
-            newmember(form);
-            typeinto(form, u"cbcivilite"_s, u"mme"_s);
-            clickbutton(form, "SpeedButton1");
+        Person::whenShown(&form, [&form] {
+            newMember(form);
+            typeInto(form, u"cbcivilite"_s, u"mme"_s);
+            clickButton(form, "SpeedButton1");
         });
         Person::click(m_counter->window().findChild<QToolButton*>(u"ToolButton1"_s));
         QCOMPARE(m_counter->dialogs.texts(), QStringList());
-        const QByteArrayList saved = startingwith(m_counter->sent(), R"({"FidelityMember")");
+        const QByteArrayList saved = startingWith(m_counter->sent(), R"({"FidelityMember")");
         QCOMPARE(saved.size(), 1);
         QVERIFY2(saved.at(0).contains(R"("gender":"MME")"), saved.at(0).constData());
     }
@@ -228,27 +228,27 @@ private slots:
     {
         EnrolmentForm& form = m_counter->program->formmember();
         QString focus;
-        Person::whenshown(&form, [&] {
-            newmember(form);
-            typeinto(form, u"eddtn"_s, u"31021990"_s);
-            clickbutton(form, "SpeedButton1");
+        Person::whenShown(&form, [&] {
+            newMember(form);
+            typeInto(form, u"eddtn"_s, u"31021990"_s);
+            clickButton(form, "SpeedButton1");
             // Again, the message already given: the date still goes nowhere.
-            clickbutton(form, "SpeedButton1");
+            clickButton(form, "SpeedButton1");
             focus = Person::focus()->objectName();
             // A child's impossible birth date is refused the same way.
-            typeinto(form, u"eddtn"_s, u"28021990"_s);
-            clickbutton(form, "DBNavigator1");
+            typeInto(form, u"eddtn"_s, u"28021990"_s);
+            clickButton(form, "DBNavigator1");
             Person::type(u"Léa"_s);
             Person::press(Qt::Key_Tab);
             Person::press(Qt::Key_Tab);
             Person::type(u"30022015"_s);
-            clickbutton(form, "SpeedButton1");
+            clickButton(form, "SpeedButton1");
             form.reject();
         });
         Person::click(m_counter->window().findChild<QToolButton*>(u"ToolButton1"_s));
-        QCOMPARE(m_counter->dialogs.texts(), QStringList(3, EnrolmentRules::dateincorrecte()));
+        QCOMPARE(m_counter->dialogs.texts(), QStringList(3, EnrolmentRules::dateIncorrecte()));
         QCOMPARE(focus, u"eddtn"_s);
-        QCOMPARE(startingwith(m_counter->sent(), R"({"FidelityMember")"), QByteArrayList());
+        QCOMPARE(startingWith(m_counter->sent(), R"({"FidelityMember")"), QByteArrayList());
     }
 
     // The same with the program's real message boxes, which take the keyboard while they show:
@@ -272,10 +272,10 @@ private slots:
         closer.start();
         EnrolmentForm& form = counter.program->formmember();
         QStringList focus;
-        Person::whenshown(&form, [&] {
+        Person::whenShown(&form, [&] {
             const auto close = qScopeGuard([&form] { form.reject(); });
             for (const QString& date : {u"01012099"_s, u"02022098"_s, u"31021990"_s}) {
-                typeinto(form, u"eddtn"_s, date);
+                typeInto(form, u"eddtn"_s, date);
                 Person::press(Qt::Key_Tab);
                 QTRY_COMPARE(shown.size(), focus.size() + 1);
                 QTRY_VERIFY(form.isActiveWindow());
@@ -285,7 +285,7 @@ private slots:
         Person::click(counter.window().findChild<QToolButton*>(u"ToolButton1"_s));
         const QString future =
             u"la date de naissance est supérieure ou égale à date du jour - Saisir une nouvelle date"_s;
-        QCOMPARE(shown, (QStringList{future, future, EnrolmentRules::dateincorrecte()}));
+        QCOMPARE(shown, (QStringList{future, future, EnrolmentRules::dateIncorrecte()}));
         QCOMPARE(focus, QStringList(3, u"eddtn"_s));
     }
 

@@ -40,11 +40,11 @@ private slots:
         QVERIFY2(counter.dialogs.texts().isEmpty(), qPrintable(counter.dialogs.texts().join(u'|')));
         counter.historique();
         QVERIFY2(counter.dialogs.texts().isEmpty(), qPrintable(counter.dialogs.texts().join(u'|')));
-        HistoryWindow& w = counter.program->historywindow();
+        HistoryWindow& w = counter.program->historyWindow();
         QVERIFY(w.isVisible());
-        const MemoryTable& table = counter.program->datamodule().historique();
+        const MemoryTable& table = counter.program->dataModule().historique();
         // With "nocoupon" the member reply is the last reply.
-        const std::optional<JsonValue> reply = parsejson(counter.program->buffer().bytes());
+        const std::optional<JsonValue> reply = parseJson(counter.program->buffer().bytes());
         QVERIFY(reply);
         const JsonValue* list = reply->find("FidelityMember")->find("event")->find("list");
         QVERIFY(list && list->items().size() >= 500);
@@ -60,7 +60,7 @@ private slots:
         const QString newest = table.value(0, u"uDate"_s).toString();
         QCOMPARE(table.value(0, u"Date"_s).toString(), newest.mid(8, 2) % u'/' % newest.mid(5, 2) % u'/' %
                                                            newest.left(4) % u' ' % newest.mid(11, 5));
-        QCOMPARE(w.DBGrid1()->currentIndex().row(), 0);
+        QCOMPARE(w.eventsGrid()->currentIndex().row(), 0);
         w.close();
         QCOMPARE(table.rowCount(), 0);
     }
@@ -71,14 +71,14 @@ private slots:
         counter.search(u"1010005"_s);
         counter.historique();
         QVERIFY2(counter.dialogs.texts().isEmpty(), qPrintable(counter.dialogs.texts().join(u'|')));
-        QVERIFY(counter.program->historywindow().isVisible());
-        QCOMPARE(counter.program->datamodule().historique().rowCount(), 1);
-        counter.program->historywindow().close();
+        QVERIFY(counter.program->historyWindow().isVisible());
+        QCOMPARE(counter.program->dataModule().historique().rowCount(), 1);
+        counter.program->historyWindow().close();
 
         counter.search(u"1010003"_s);
         counter.historique();
         QCOMPARE(counter.dialogs.texts(), QStringList{u"Il n'y a pas d'historique pour ce client"_s});
-        QVERIFY(!counter.program->historywindow().isVisible());
+        QVERIFY(!counter.program->historyWindow().isVisible());
     }
 };
 

@@ -35,7 +35,7 @@ namespace {
 
 // A strict reading: RapidJSON's standard grammar with UTF-8 checked, and a member name given twice
 // in one object refused (it would be one value hidden behind another).
-std::optional<QJsonValue> fromrapid(const rapidjson::Value& value, QString& error)
+std::optional<QJsonValue> fromRapid(const rapidjson::Value& value, QString& error)
 {
     switch (value.GetType()) {
     case rapidjson::kNullType:
@@ -51,7 +51,7 @@ std::optional<QJsonValue> fromrapid(const rapidjson::Value& value, QString& erro
     case rapidjson::kArrayType: {
         QJsonArray array;
         for (const rapidjson::Value& item : value.GetArray()) {
-            const std::optional<QJsonValue> converted = fromrapid(item, error);
+            const std::optional<QJsonValue> converted = fromRapid(item, error);
             if (!converted)
                 return std::nullopt;
             array.append(*converted);
@@ -66,7 +66,7 @@ std::optional<QJsonValue> fromrapid(const rapidjson::Value& value, QString& erro
                 error = u"membre en double : "_s + name;
                 return std::nullopt;
             }
-            const std::optional<QJsonValue> converted = fromrapid(member.value, error);
+            const std::optional<QJsonValue> converted = fromRapid(member.value, error);
             if (!converted)
                 return std::nullopt;
             object.insert(name, *converted);
@@ -85,7 +85,7 @@ struct Request
     QString error; // why the body is not such a request
 };
 
-Request readrequest(const QJsonObject& entry)
+Request readRequest(const QJsonObject& entry)
 {
     Request request;
     request.method = entry.value(u"method"_s).toString().toUtf8();
@@ -119,7 +119,7 @@ Request readrequest(const QJsonObject& entry)
                             .arg(QString::fromUtf8(rapidjson::GetParseError_En(document.GetParseError())));
         return request;
     }
-    const std::optional<QJsonValue> value = fromrapid(document, request.error);
+    const std::optional<QJsonValue> value = fromRapid(document, request.error);
     if (value && !value->isObject())
         request.error = u"pas un objet"_s;
     if (value && value->isObject())
@@ -171,7 +171,7 @@ public:
         window().btsearchClick();
     }
     // The member object of the last member reply, read strictly.
-    QJsonObject shownmember()
+    QJsonObject shownMember()
     {
         QString error;
         rapidjson::Document document;
@@ -179,7 +179,7 @@ public:
         document.Parse<rapidjson::kParseValidateEncodingFlag>(reply.constData(), std::size_t(reply.size()));
         if (document.HasParseError())
             return {};
-        const std::optional<QJsonValue> value = fromrapid(document, error);
+        const std::optional<QJsonValue> value = fromRapid(document, error);
         return value ? value->toObject().value(u"FidelityMember"_s).toObject() : QJsonObject();
     }
     // The requests received since the last call.
@@ -187,7 +187,7 @@ public:
     {
         QList<Request> out;
         for (const QJsonValue entry : journal())
-            out.append(readrequest(entry.toObject()));
+            out.append(readRequest(entry.toObject()));
         return out;
     }
 };
@@ -208,7 +208,7 @@ struct MemberBox
     bool address = false;
 };
 
-const QList<MemberBox>& memberboxes()
+const QList<MemberBox>& formBoxes()
 {
     static const QList<MemberBox> boxes{
         {u"edcardnumber"_s, u"cardnumber"_s},
@@ -226,19 +226,19 @@ const QList<MemberBox>& memberboxes()
     return boxes;
 }
 
-QString ofmember(const QJsonObject& member, const MemberBox& box)
+QString ofMember(const QJsonObject& member, const MemberBox& box)
 {
     return (box.address ? member.value(u"address"_s).toObject() : member).value(box.key).toString();
 }
 
 // The members of the first demo pharmacy, active or not, as the platform lists them.
-int membercount(LocalPlatform& platform)
+int memberCount(LocalPlatform& platform)
 {
     Counter counter(platform);
     // A query for every name: the list of the pharmacy's members.
     const QString line =
         u"json_data={\"FidelityMember\":{\"group\":{\"idExternal\":\"101\"},\"name_starts_with\":\"\"}}"_s;
-    counter.program->counterclient().postform(line);
+    counter.program->counterClient().postform(line);
     const QJsonDocument reply = QJsonDocument::fromJson(counter.program->buffer().bytes());
     return int(reply.object().value(u"list"_s).toArray().size());
 }
@@ -256,17 +256,17 @@ private slots:
     void memberBoxes()
     {
         QFETCH(QString, value);
-        const int before = membercount(*m_platform);
+        const int before = memberCount(*m_platform);
         Counter counter(*m_platform);
         counter.lookup(u"1010001"_s);
         const QString id = counter.session().state().currentmemberid();
         QVERIFY(!id.isEmpty());
 
-        for (const MemberBox& box : memberboxes()) {
+        for (const MemberBox& box : formBoxes()) {
             counter.requests();
             QString typed;
             bool saved = false;
-            counter.onform([&](EnrolmentForm& form) {
+            counter.onForm([&](EnrolmentForm& form) {
                 QLineEdit* edit = field(form, box.box);
                 paste(edit, value);
                 typed = edit->text();
@@ -280,10 +280,10 @@ private slots:
             // the box has kept its digits): "Valider" stops there, the box asking for another.
             QString refusal;
             if (box.box == u"cbcivilite"_s)
-                refusal = EnrolmentRules::civiliteinvalid();
+                refusal = EnrolmentRules::civiliteInvalid();
             else if ((box.box == u"edmobile"_s || box.box == u"edtel"_s) && !typed.isEmpty() &&
-                     !EnrolmentRules::phonevalid(typed))
-                refusal = EnrolmentRules::phoneinvalid();
+                     !EnrolmentRules::phoneValid(typed))
+                refusal = EnrolmentRules::phoneInvalid();
             if (!refusal.isEmpty()) {
                 QVERIFY(!saved);
                 QCOMPARE(counter.dialogs.texts().value(counter.dialogs.texts().size() - 1), refusal);
@@ -307,17 +307,17 @@ private slots:
             if (box.address)
                 QCOMPARE(keys(member.value(u"address"_s).toObject()),
                          (QStringList{u"line1"_s, u"line2"_s, u"town"_s, u"zip"_s}));
-            QCOMPARE(ofmember(member, box), typed);
+            QCOMPARE(ofMember(member, box), typed);
 
             counter.lookup(u"ID="_s + id);
-            QCOMPARE(ofmember(counter.shownmember(), box), typed);
+            QCOMPARE(ofMember(counter.shownMember(), box), typed);
         }
 
         // A new child: its first name and sex are cut to the sizes of their columns.
         counter.requests();
         bool saved = false;
-        counter.onform([&](EnrolmentForm& form) {
-            form.enfants().appendrow({false, value, value, QString()});
+        counter.onForm([&](EnrolmentForm& form) {
+            form.enfants().appendRow({false, value, value, QString()});
             form.validate();
             saved = form.saved();
             if (form.isVisible())
@@ -335,13 +335,13 @@ private slots:
         QCOMPARE(child.value(u"sex"_s).toString(), cut(value, 5));
 
         counter.lookup(u"ID="_s + id);
-        const QJsonValue children = counter.shownmember().value(u"children"_s);
+        const QJsonValue children = counter.shownMember().value(u"children"_s);
         const QJsonObject stored = children.isArray() ? children.toArray().last().toObject()
                                                       : children[u"FidelityMemberChild"_s].toObject();
         QCOMPARE(stored.value(u"firstname"_s).toString(), cut(value, 20));
         QCOMPARE(stored.value(u"sex"_s).toString(), cut(value, 5));
 
-        QCOMPARE(membercount(*m_platform), before);
+        QCOMPARE(memberCount(*m_platform), before);
     }
 
     void enrolment_data() { hostilevalues(); }
@@ -350,19 +350,19 @@ private slots:
     void enrolment()
     {
         QFETCH(QString, value);
-        const int before = membercount(*m_platform);
+        const int before = memberCount(*m_platform);
         Counter counter(*m_platform);
         QMap<QString, QString> typed;
-        counter.onform([&](EnrolmentForm& form) {
-            for (const MemberBox& box : memberboxes()) {
+        counter.onForm([&](EnrolmentForm& form) {
+            for (const MemberBox& box : formBoxes()) {
                 QLineEdit* edit = field(form, box.box);
                 paste(edit, value);
                 // A box that checks what it holds keeps the pharmacist there until it accepts it
                 // (memberBoxes shows that refusal): a civility of the list, a telephone number.
-                if (box.box == u"cbcivilite"_s && !EnrolmentRules::civilitevalid(edit->text()))
+                if (box.box == u"cbcivilite"_s && !EnrolmentRules::civiliteValid(edit->text()))
                     paste(edit, u"M"_s);
                 else if ((box.box == u"edmobile"_s || box.box == u"edtel"_s) && !edit->text().isEmpty() &&
-                         !EnrolmentRules::phonevalid(edit->text()))
+                         !EnrolmentRules::phoneValid(edit->text()))
                     paste(edit, u"0601020304"_s);
                 typed.insert(box.box, edit->text());
             }
@@ -379,7 +379,7 @@ private slots:
         const QJsonObject member = sent[0].document.value(u"FidelityMember"_s).toObject();
         // The opt-ins stay unticked, so they are not sent; a phone box keeps only digits and "+".
         QStringList expected{u"birthday"_s, u"criteria"_s, u"address"_s};
-        for (const MemberBox& box : memberboxes()) {
+        for (const MemberBox& box : formBoxes()) {
             if (!box.address && !typed.value(box.box).isEmpty())
                 expected.append(box.key);
         }
@@ -391,17 +391,17 @@ private slots:
             if (it.key() == u"cbcivilite"_s)
                 it.value() = it.value().toUpper();
         }
-        for (const MemberBox& box : memberboxes())
-            QCOMPARE(ofmember(member, box), typed.value(box.box));
+        for (const MemberBox& box : formBoxes())
+            QCOMPARE(ofMember(member, box), typed.value(box.box));
         for (const Request& request : sent)
             QVERIFY2(request.error.isEmpty(), qPrintable(request.error));
 
         // The new member is shown, as the platform holds it.
         QVERIFY2(!counter.session().state().idle(), qPrintable(counter.dialogs.texts().join(u'|')));
-        const QJsonObject shown = counter.shownmember();
-        for (const MemberBox& box : memberboxes())
-            QCOMPARE(ofmember(shown, box), typed.value(box.box));
-        QCOMPARE(membercount(*m_platform), before + 1);
+        const QJsonObject shown = counter.shownMember();
+        for (const MemberBox& box : formBoxes())
+            QCOMPARE(ofMember(shown, box), typed.value(box.box));
+        QCOMPARE(memberCount(*m_platform), before + 1);
     }
 
     void search_data() { hostilevalues(); }

@@ -41,24 +41,24 @@ namespace {
 class Reader
 {
 public:
-    explicit Reader(LocalPlatform& platform) : m_client(m_buffer, [&platform] { return platform.apiurl(); })
+    explicit Reader(LocalPlatform& platform) : m_client(m_buffer, [&platform] { return platform.apiUrl(); })
     {
-        m_client.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
+        m_client.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
     }
 
     QJsonObject member(const QString& card)
     {
         const HttpReply reply = m_client.postform(
             u"json_data={\"FidelityMember\":{\"actif\":\"1\",\"group\":{\"idExternal\":\""_s +
-            LocalPlatform::demoidpharma() + u"\"},\"cardnumber\":\""_s + card + u"\"}}"_s);
+            LocalPlatform::demoIdPharma() + u"\"},\"cardnumber\":\""_s + card + u"\"}}"_s);
         return QJsonDocument::fromJson(reply.body).object().value(u"FidelityMember"_s).toObject();
     }
     qint64 points(const QString& card) { return member(card).value(u"nbPoint"_s).toInteger(); }
     // The member's "event" value, parsed as the program parses it.
     std::optional<JsonValue> events(const QString& card)
     {
-        const HttpReply reply = m_client.postform(Lookup::requestline(card, LocalPlatform::demoidpharma()));
-        const Lookup::Reply read = Lookup::readreply(ReplyBuffer::normalised(reply.body));
+        const HttpReply reply = m_client.postform(Lookup::requestLine(card, LocalPlatform::demoIdPharma()));
+        const Lookup::Reply read = Lookup::readReply(ReplyBuffer::normalised(reply.body));
         const JsonValue* event =
             read.kind == Lookup::Reply::Kind::Member ? read.member.find("event") : nullptr;
         return event ? std::optional<JsonValue>(*event) : std::nullopt;
@@ -115,15 +115,15 @@ KeptSale kept(const QString& memberid, const QString& amount, const QString& num
     sale.amount = amount;
     sale.seller = u"VD"_s;
     sale.number = number;
-    Sale::Request request{memberid, LocalPlatform::demoidpharma(), u"VD"_s, number, amount, {}};
-    sale.request = (Sale::requesttext(request) + u"\r\n"_s).toUtf8();
+    Sale::Request request{memberid, LocalPlatform::demoIdPharma(), u"VD"_s, number, amount, {}};
+    sale.request = (Sale::requestText(request) + u"\r\n"_s).toUtf8();
     return sale;
 }
 
-int keptcount(const QString& folder)
+int keptCount(const QString& folder)
 {
     const SystemClock clock;
-    KeptSales store(KeptSales::pathin(folder), clock);
+    KeptSales store(KeptSales::pathIn(folder), clock);
     return store.count().value_or(-1);
 }
 
@@ -134,15 +134,15 @@ class Folder
 public:
     QString path() const { return m_dir.path(); }
     KeptSales& store() { return m_store; }
-    int count() const { return keptcount(path()); }
+    int count() const { return keptCount(path()); }
 
 private:
     QTemporaryDir m_dir;
     SystemClock m_clock;
-    KeptSales m_store{KeptSales::pathin(m_dir.path()), m_clock};
+    KeptSales m_store{KeptSales::pathIn(m_dir.path()), m_clock};
 };
 
-int countof(const QByteArrayList& bodies, const QByteArray& part)
+int countOf(const QByteArrayList& bodies, const QByteArray& part)
 {
     return int(std::count_if(bodies.begin(), bodies.end(),
                              [&](const QByteArray& body) { return body.contains(part); }));
@@ -190,24 +190,24 @@ private slots:
             counter.window().activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&counter.window()));
             sell(counter.window(), amounts[n], u"K-%1"_s.arg(n + 1), n == 1);
-            QCOMPARE(counter.dialogs.texts(), QStringList{Sale::keepquestion()});
+            QCOMPARE(counter.dialogs.texts(), QStringList{Sale::keepQuestion()});
             QCOMPARE(counter.dialogs.shown().front().kind, u"question"_s);
             // The next customer: the counter is empty, the search field has the keyboard.
             QCOMPARE(counter.window().search()->text(), QString());
             QVERIFY(counter.window().search()->hasFocus());
             QCOMPARE(counter.window().addpoint()->text(), QString());
             QVERIFY(counter.session().state().idle());
-            QCOMPARE(counter.window().btventesenattente()->text(),
+            QCOMPARE(counter.window().keptSalesButton()->text(),
                      n == 0 ? u"1 vente en attente d'envoi"_s : u"%1 ventes en attente d'envoi"_s.arg(n + 1));
-            QTRY_VERIFY(counter.window().btventesenattente()->isVisible());
+            QTRY_VERIFY(counter.window().keptSalesButton()->isVisible());
         }
         counters.clear();
         QCOMPARE(work.count(), 3);
 
         RunningProgram again(platform, {}, nullptr, work.path());
         again.show();
-        QCOMPARE(again.window().btventesenattente()->text(), u"3 ventes en attente d'envoi"_s);
-        QTRY_VERIFY(again.window().btventesenattente()->isVisible());
+        QCOMPARE(again.window().keptSalesButton()->text(), u"3 ventes en attente d'envoi"_s);
+        QTRY_VERIFY(again.window().keptSalesButton()->isVisible());
         // Its first round found the platform away: nothing was lost.
         QTest::qWait(200);
         QCOMPARE(work.count(), 3);
@@ -215,7 +215,7 @@ private slots:
         QVERIFY2(platform.restart(), qPrintable(platform.error()));
         again.search(u"1010002"_s);
         QTRY_COMPARE_WITH_TIMEOUT(work.count(), 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!again.window().btventesenattente()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!again.window().keptSalesButton()->isVisible(), 5000);
 
         QCOMPARE(reader.sales(u"1010003"_s, u"K-"_s), (QStringList{u"K-1"_s, u"K-3"_s}));
         QCOMPARE(reader.sales(u"1010001"_s, u"K-"_s), QStringList{u"K-2"_s});
@@ -244,12 +244,12 @@ private slots:
 
         counter.dialogs.script({false});
         sell(counter.window(), u"12"_s, u"N-1"_s);
-        QCOMPARE(counter.dialogs.texts(), (QStringList{Sale::keepquestion(), Sale::notsentmessage()}));
+        QCOMPARE(counter.dialogs.texts(), (QStringList{Sale::keepQuestion(), Sale::notSentMessage()}));
         QCOMPARE(counter.window().addpoint()->text(), u"12"_s);
         QCOMPARE(counter.window().ednumvente()->text(), u"N-1"_s);
         QVERIFY(!counter.session().state().idle());
-        QVERIFY(!counter.window().btventesenattente()->isVisible());
-        QCOMPARE(keptcount(counter.workfolder()), 0);
+        QVERIFY(!counter.window().keptSalesButton()->isVisible());
+        QCOMPARE(keptCount(counter.workFolder()), 0);
 
         // The coupon shown before the platform went away.
         counter.dialogs.clear();
@@ -257,9 +257,9 @@ private slots:
         QVERIFY(grid->rowCount() > 0);
         Person::click(grid, grid->model()->index(0, Coupons::Use));
         Person::press(Qt::Key_Return);
-        QCOMPARE(counter.dialogs.texts().value(0), Coupons::confirmmessage());
-        QVERIFY(!counter.dialogs.texts().contains(Sale::keepquestion()));
-        QCOMPARE(keptcount(counter.workfolder()), 0);
+        QCOMPARE(counter.dialogs.texts().value(0), Coupons::confirmMessage());
+        QVERIFY(!counter.dialogs.texts().contains(Sale::keepQuestion()));
+        QCOMPARE(keptCount(counter.workFolder()), 0);
     }
 
     // The work folder's disk is full: the sale cannot be noted before it leaves, the pharmacist is
@@ -285,11 +285,11 @@ private slots:
                  qPrintable(told[0]));
         QVERIFY2(told[0].endsWith(u"Envoyer quand même ?"_s), qPrintable(told[0]));
         QCOMPARE(counter.dialogs.shown()[0].kind, u"question"_s);
-        QCOMPARE(told[1], Sale::notsentmessage());
+        QCOMPARE(told[1], Sale::notSentMessage());
         QCOMPARE(counter.window().addpoint()->text(), u"12"_s);
         QCOMPARE(counter.window().ednumvente()->text(), u"F-1"_s);
         QVERIFY(!counter.session().state().idle());
-        QVERIFY(!counter.window().btventesenattente()->isVisible());
+        QVERIFY(!counter.window().keptSalesButton()->isVisible());
     }
 
     // The file cannot be opened (a link planted in its place): the counter says so on its button,
@@ -300,10 +300,10 @@ private slots:
         LocalPlatform platform;
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         QTemporaryDir work;
-        QVERIFY(QFile::link(work.filePath(u"ailleurs"_s), KeptSales::pathin(work.path())));
+        QVERIFY(QFile::link(work.filePath(u"ailleurs"_s), KeptSales::pathIn(work.path())));
         RunningProgram counter(platform, QStringList(), nullptr, work.path());
         counter.show();
-        QToolButton* button = counter.window().btventesenattente();
+        QToolButton* button = counter.window().keptSalesButton();
         QTRY_VERIFY(button->isVisible());
         QCOMPARE(button->text(), u"Ventes en attente : fichier inutilisable"_s);
         QCOMPARE(button->accessibleName(), button->text());
@@ -319,8 +319,8 @@ private slots:
         QCOMPARE(told.size(), 2);
         QVERIFY2(told[0].contains(u"lien symbolique"_s) && told[0].endsWith(u"Envoyer quand même ?"_s),
                  qPrintable(told[0]));
-        QCOMPARE(told[1], Sale::notsentmessage());
-        QCOMPARE(countof(counter.sent(), "\"type\":\"addCA\""), 0);
+        QCOMPARE(told[1], Sale::notSentMessage());
+        QCOMPARE(countOf(counter.sent(), "\"type\":\"addCA\""), 0);
         QCOMPARE(counter.window().addpoint()->text(), u"12"_s);
         QVERIFY(!QFileInfo::exists(work.filePath(u"ailleurs"_s)));
     }
@@ -341,15 +341,15 @@ private slots:
         QVERIFY2(platform.stop(), qPrintable(platform.error()));
         RunningProgram counter(platform, QStringList(), nullptr, work.path());
         counter.show();
-        QToolButton* button = counter.window().btventesenattente();
+        QToolButton* button = counter.window().keptSalesButton();
         QTRY_VERIFY(button->isVisible());
         QCOMPARE(button->accessibleName(), u"2 ventes en attente d'envoi"_s);
 
         QStringList rows;
         bool listfirst = false;
         int left = -1;
-        Person::whenmodal<KeptSalesWindow>([&](KeptSalesWindow* window) {
-            QTableWidget* list = window->listeventes();
+        Person::whenModal<KeptSalesWindow>([&](KeptSalesWindow* window) {
+            QTableWidget* list = window->keptSalesList();
             // What a window manager does for a dialog that opens; the offscreen screen does not.
             window->activateWindow();
             listfirst = QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }) &&
@@ -405,9 +405,9 @@ private slots:
             QVERIFY(store.keep(sale));
             QCOMPARE(store.claim({}, 1).status, KeptSales::Status::Done);
             // The keys the dead counter wrote before its send, read as the sender reads them.
-            const std::optional<QSet<QString>> keys = Reconciliation::eventkeys(reader.events(u"1010003"_s));
+            const std::optional<QSet<QString>> keys = Reconciliation::eventKeys(reader.events(u"1010003"_s));
             QVERIFY(keys);
-            QCOMPARE(store.recordbefore(1, *keys), KeptSales::Status::Done);
+            QCOMPARE(store.recordBefore(1, *keys), KeptSales::Status::Done);
             if (landed)
                 QVERIFY(reader.client().httpput(QString::fromUtf8(sale.request)).ok);
             // Its lease, then the platform's processing of a send it may have made, are over.
@@ -417,7 +417,7 @@ private slots:
 
         RunningProgram counter(platform, {}, nullptr, work.path());
         QTRY_COMPARE_WITH_TIMEOUT(work.count(), 0, 20000);
-        QCOMPARE(countof(counter.sent(), "\"type\":\"addCA\""), landed ? 0 : 1);
+        QCOMPARE(countOf(counter.sent(), "\"type\":\"addCA\""), landed ? 0 : 1);
         QCOMPARE(reader.sales(u"1010003"_s, u"M-"_s), QStringList{u"M-1"_s});
         QCOMPARE(reader.points(u"1010003"_s), points + 15);
     }
@@ -454,11 +454,11 @@ private slots:
             KeptSales& store = work.store();
             QTRY_COMPARE_WITH_TIMEOUT(store.list()->front().attempts, 1, 20000);
             const KeptSale left = store.list()->front();
-            QCOMPARE(left.failure, KeptSender::unconfirmedmessage());
+            QCOMPARE(left.failure, KeptSender::unconfirmedMessage());
             QVERIFY(left.mayhaveleft);
             QCOMPARE(reader.points(u"1010003"_s), points);
             counter.show();
-            QTRY_VERIFY(counter.window().btventesenattente()->isVisible());
+            QTRY_VERIFY(counter.window().keptSalesButton()->isVisible());
             QTest::qWait(klimit * 1000);
             counter.search(u"1010002"_s);
             QTRY_COMPARE_WITH_TIMEOUT(work.count(), 0, 20000);
@@ -487,7 +487,7 @@ private slots:
         }
         {
             const auto sales = work.store().list();
-            QVERIFY2(sales, qPrintable(work.store().errorstring()));
+            QVERIFY2(sales, qPrintable(work.store().errorString()));
             QCOMPARE(sales->size(), size_t(1));
             QVERIFY(!sales->front().held);
             QCOMPARE(sales->front().attempts, 1);
@@ -523,8 +523,8 @@ private slots:
         first.show();
         second.show();
         QTRY_COMPARE_WITH_TIMEOUT(work.count(), 0, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!first.window().btventesenattente()->isVisible() &&
-                                     !second.window().btventesenattente()->isVisible(),
+        QTRY_VERIFY_WITH_TIMEOUT(!first.window().keptSalesButton()->isVisible() &&
+                                     !second.window().keptSalesButton()->isVisible(),
                                  10000);
 
         QStringList martines, jeans;

@@ -56,14 +56,14 @@ protected:
 };
 
 // A key as QKeySequence writes it ("F9", "Ctrl+P", "Ins"), pressed where the focus is.
-void presskey(const QString& portable)
+void pressKey(const QString& portable)
 {
     const QKeyCombination combination = QKeySequence::fromString(portable, QKeySequence::PortableText)[0];
     Person::press(combination.key(), combination.keyboardModifiers());
 }
 
 // Whether each text occurs in the bodies, in order, each in a body after the one before.
-bool inorder(const QByteArrayList& bodies, const QStringList& texts)
+bool inOrder(const QByteArrayList& bodies, const QStringList& texts)
 {
     qsizetype at = 0;
     for (const QString& text : texts) {
@@ -78,15 +78,15 @@ bool inorder(const QByteArrayList& bodies, const QStringList& texts)
 
 int printed(const RunningProgram& counter)
 {
-    return static_cast<int>(QDir(counter.workfolder() + u"imprimes"_s).entryList(QDir::Files).size());
+    return static_cast<int>(QDir(counter.workFolder() + u"imprimes"_s).entryList(QDir::Files).size());
 }
 
 // A window of the program by its name.
-QWidget* windownamed(RunningProgram& counter, const QString& name)
+QWidget* windowNamed(RunningProgram& counter, const QString& name)
 {
     Program& program = *counter.program;
-    const QList<QWidget*> windows{&program.formmember(), &program.choixmembre(), &program.historywindow(),
-                                  &program.parameterswindow()};
+    const QList<QWidget*> windows{&program.formmember(), &program.choixmembre(), &program.historyWindow(),
+                                  &program.parametersWindow()};
     for (QWidget* window : windows) {
         if (window->objectName() == name)
             return window;
@@ -123,7 +123,7 @@ QString observe(RunningProgram& counter, const QString& what)
         return counter.program->formmember().enfants().value(0, 0).toString();
     if (what == u"url"_s)
         return counter.shell.urls().isEmpty() ? QString() : counter.shell.urls().constLast().path();
-    if (QWidget* shown = windownamed(counter, what))
+    if (QWidget* shown = windowNamed(counter, what))
         return shown->isVisible() ? u"ouverte"_s : u"fermée"_s;
     return u"?"_s + what;
 }
@@ -163,7 +163,7 @@ void act(QWidget* window, const QString& steps)
                     Person::press(Qt::Key_Return);
             }
         } else if (what == u"key"_s) {
-            presskey(value);
+            pressKey(value);
         } else if (what == u"focus"_s) {
             reach(window, value);
         }
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(!counter.session().state().idle());
         const QString member = counter.session().state().currentmemberid();
         const QByteArrayList found = counter.sent();
-        QVERIFY(inorder(found, refresh));
+        QVERIFY(inOrder(found, refresh));
         QCOMPARE(Person::focus(), window.dbgridproduits());
 
         // A line typed, its price left in the cell editor: F9 stores it and shows the amount it
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(observe(counter, u"focus"_s), u"cellule"_s);
         const QString before = window.encours()->text();
         Person::press(Qt::Key_F9);
-        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::amountchangedmessage(u"9"_s)});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::amountChangedMessage(u"9"_s)});
         QCOMPARE(window.addpoint()->text(), u"9"_s);
         QCOMPARE(counter.sent(), QByteArrayList());
         counter.dialogs.clear();
@@ -217,7 +217,7 @@ private slots:
                 .toUtf8();
         QByteArrayList sent = counter.sent();
         QVERIFY2(!sent.isEmpty() && sent.first() == sale, sent.join('\n').constData());
-        QVERIFY(inorder(sent, refresh));
+        QVERIFY(inOrder(sent, refresh));
         QCOMPARE(window.encours()->text(), QString::number(before.toInt() + 9));
         QCOMPARE(counter.dialogs.texts(), QStringList());
 
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(!id.isEmpty());
         counter.dialogs.script({true});
         Person::press(Qt::Key_Return);
-        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmMessage()});
         sent = counter.sent();
         QVERIFY2(sent.size() >= 2, sent.join('\n').constData());
         const QByteArray used =
@@ -246,7 +246,7 @@ private slots:
             u"{\"Sent\":{\"id\":\"%1\",\"status2\":true,\"dateUpdateStatus2\":\""_s.arg(id).toUtf8();
         QCOMPARE(sent.at(0), used);
         QVERIFY(sent.at(1).startsWith(marked));
-        QVERIFY(inorder(sent.mid(2), refresh));
+        QVERIFY(inOrder(sent.mid(2), refresh));
 
         // The points ticket, then the next customer.
         Person::press(Qt::Key_P, Qt::ControlModifier);
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(window.search()->text(), QString());
         QCOMPARE(Person::focus(), window.search());
         QCOMPARE(counter.sent(), QByteArrayList());
-        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmMessage()});
         QCOMPARE(mouse.count, 0);
     }
 
@@ -317,14 +317,14 @@ private slots:
         QTest::newRow("F9 with the price in its cell editor: the amount shown first")
             << member + u";type:A100\n2\n4.5"_s << QString() << QString() << u"F9"_s << QString()
             << QStringList{u"produits=1"_s, u"addpoint=9"_s}
-            << QStringList{Sale::amountchangedmessage(u"9"_s)} << QStringList() << 0;
+            << QStringList{Sale::amountChangedMessage(u"9"_s)} << QStringList() << 0;
         QTest::newRow("F9 with the line stored")
             << member + u";type:A100\n2\n4.5\n\n"_s << QString() << QString() << u"F9"_s << QString()
             << QStringList{u"produits=0"_s} << QStringList()
             << QStringList{uR"("fvalue":"9","details":[{"AdEventDetail")"_s, lookup} << 0;
         QTest::newRow("F9 without a member")
             << u"focus:edvendeur"_s << QString() << QString() << u"F9"_s << QString() << QStringList()
-            << QStringList{Sale::nomembermessage()} << QStringList() << 0;
+            << QStringList{Sale::noMemberMessage()} << QStringList() << 0;
         QTest::newRow("F10 10 Points")
             << member + u";focus:addpoint;type:12,5"_s << QString() << QString() << u"F10"_s << QString()
             << QStringList{u"addpoint=22,5"_s} << QStringList() << QStringList() << 0;
@@ -356,11 +356,11 @@ private slots:
             << QStringList{deleteline} << QStringList() << 0;
         QTest::newRow("Enter on Utiliser")
             << member + u";focus:listecoupons"_s << QString() << QString() << u"Return"_s << QString()
-            << QStringList() << QStringList{Coupons::confirmmessage()}
+            << QStringList() << QStringList{Coupons::confirmMessage()}
             << QStringList{use, status, lookup, query} << 0;
         QTest::newRow("Space on Utiliser")
             << member + u";focus:listecoupons"_s << QString() << QString() << u"Space"_s << QString()
-            << QStringList() << QStringList{Coupons::confirmmessage()}
+            << QStringList() << QStringList{Coupons::confirmMessage()}
             << QStringList{use, status, lookup, query} << 0;
         QTest::newRow("Enter on Imprimer")
             << member + u";focus:listecoupons;key:Left"_s << QString() << QString() << u"Return"_s
@@ -425,7 +425,7 @@ private slots:
 
         RunningProgram counter(*m_platform);
         counter.show();
-        CounterWindow& counterwindow = counter.window();
+        CounterWindow& counterWindow = counter.window();
         // A button pressed by Alt and its letter is clicked a moment later.
         const auto settle = [&] {
             QTRY_COMPARE(counter.dialogs.texts().size(), questions.size());
@@ -441,8 +441,8 @@ private slots:
         QString shown;
         bool done = window.isEmpty();
         for (const QString& name : {u"formmember"_s, u"choixmembre"_s, u"formhisto"_s, u"formparams"_s}) {
-            QWidget* other = windownamed(counter, name);
-            Person::whenshown(other, [&, other, name] {
+            QWidget* other = windowNamed(counter, name);
+            Person::whenShown(other, [&, other, name] {
                 // The keyboard is the window's once it is the active one.
                 QTRY_VERIFY(other->isActiveWindow());
                 shown = name + u':' + (Person::focus() ? Person::focus()->objectName() : QString());
@@ -450,7 +450,7 @@ private slots:
                     counter.sent();
                     counter.dialogs.clear();
                     act(other, inside);
-                    presskey(key);
+                    pressKey(key);
                     settle();
                     check();
                     done = true;
@@ -460,11 +460,11 @@ private slots:
             });
         }
         const bool inwindow = !window.isEmpty();
-        act(&counterwindow, setup);
+        act(&counterWindow, setup);
         if (!inwindow) {
             counter.sent();
             counter.dialogs.clear();
-            presskey(key);
+            pressKey(key);
             settle();
             check();
         }
@@ -479,7 +479,7 @@ private slots:
         if (requests.isEmpty())
             QVERIFY2(sent.isEmpty(), sent.join('\n').constData());
         else
-            QVERIFY2(inorder(sent, requests), sent.join('\n').constData());
+            QVERIFY2(inOrder(sent, requests), sent.join('\n').constData());
         QCOMPARE(::printed(counter), printed);
     }
 
@@ -487,11 +487,11 @@ private slots:
     void keysAreShown()
     {
         RunningProgram counter(*m_platform);
-        const QString help = CounterKeys::helptext();
+        const QString help = CounterKeys::helpText();
         for (const CounterKeys::Key& key : CounterKeys::buttons()) {
             auto* button = counter.window().findChild<QToolButton*>(key.control);
             QVERIFY2(button, qPrintable(key.control));
-            const QString name = CounterKeys::keyname(key.sequence);
+            const QString name = CounterKeys::keyName(key.sequence);
             QVERIFY2(button->toolTip().endsWith(u" ("_s + name + u')'), qPrintable(button->toolTip()));
             QVERIFY2(help.contains(u"  "_s + name + u' '), qPrintable(name));
         }

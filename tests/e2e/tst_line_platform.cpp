@@ -25,7 +25,7 @@ struct Clients
 {
     explicit Clients(const QString& address) : url(address), counter(buffer, [this] { return url; })
     {
-        counter.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
+        counter.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
         connexion = std::make_unique<Connection>(counter.client(), buffer, [this] { return url; });
     }
     QString url;
@@ -34,9 +34,9 @@ struct Clients
     std::unique_ptr<Connection> connexion;
 };
 
-QString lookupline()
+QString lookupLine()
 {
-    return Lookup::requestline(u"1010001"_s, LocalPlatform::demoidpharma());
+    return Lookup::requestLine(u"1010001"_s, LocalPlatform::demoIdPharma());
 }
 
 } // namespace
@@ -52,33 +52,33 @@ private slots:
     {
         LocalPlatform platform;
         QVERIFY2(platform.started(), qPrintable(platform.error()));
-        const std::chrono::milliseconds oneway(40);
-        SlowLine line(platform.port(), oneway);
+        const std::chrono::milliseconds oneWay(40);
+        SlowLine line(platform.port(), oneWay);
         QVERIFY(line.started());
         Clients clients(u"http://127.0.0.1:"_s + QString::number(line.port()) + u"/apiv1/webapi.do"_s);
 
         QElapsedTimer clock;
         clock.start();
-        const HttpReply found = clients.counter.postform(lookupline());
+        const HttpReply found = clients.counter.postform(lookupLine());
         const qint64 fresh = clock.elapsed();
         QVERIFY2(found.ok, qPrintable(found.failure));
-        const std::optional<JsonValue> member = parsejson(found.body);
+        const std::optional<JsonValue> member = parseJson(found.body);
         QVERIFY2(member && member->find("FidelityMember"), found.body.constData());
-        QVERIFY2(fresh >= 4 * oneway.count(), qPrintable(QString::number(fresh)));
+        QVERIFY2(fresh >= 4 * oneWay.count(), qPrintable(QString::number(fresh)));
 
         clock.restart();
         const QString id = gettext(*member->find("FidelityMember"), u"id"_s);
         const HttpReply sold = clients.counter.httpput(
-            Sale::requesttext({id, LocalPlatform::demoidpharma(), {}, {}, u"1"_s, {}}) + u"\r\n"_s);
+            Sale::requestText({id, LocalPlatform::demoIdPharma(), {}, {}, u"1"_s, {}}) + u"\r\n"_s);
         const qint64 kept = clock.elapsed();
         QVERIFY2(sold.ok, qPrintable(sold.failure));
         QVERIFY2(sold.body.contains("\"code\":\"OK\""), sold.body.constData());
-        QVERIFY2(kept >= 2 * oneway.count(), qPrintable(QString::number(kept)));
+        QVERIFY2(kept >= 2 * oneWay.count(), qPrintable(QString::number(kept)));
         QCOMPARE(line.connections(), 1);
 
         // Cut, the connection is gone at both ends: the next request opens another.
         line.cut();
-        QVERIFY(clients.counter.postform(lookupline()).ok);
+        QVERIFY(clients.counter.postform(lookupLine()).ok);
         QCOMPARE(line.connections(), 2);
         QCOMPARE(platform.handshakes().connections, 2);
     }
@@ -96,7 +96,7 @@ private slots:
         QFETCH(QString, tlsmax);
         QVERIFY2(m_certificates.ok(), qPrintable(m_certificates.error()));
         qputenv("SSL_CERT_FILE", m_certificates.path(u"ca.pem"_s).toLocal8Bit());
-        QStringList options = m_certificates.platformoptions();
+        QStringList options = m_certificates.platformOptions();
         if (!tlsmax.isEmpty())
             options << u"--tls-max"_s << tlsmax;
         LocalPlatform platform(options);
@@ -106,7 +106,7 @@ private slots:
         Clients clients(u"https://127.0.0.1:"_s + QString::number(line.port()) + u"/apiv1/webapi.do"_s);
 
         for (int post = 1; post <= 2; ++post) {
-            const HttpReply reply = clients.counter.postform(lookupline());
+            const HttpReply reply = clients.counter.postform(lookupLine());
             QVERIFY2(reply.ok, qPrintable(reply.failure));
         }
         LocalPlatform::Handshakes counted = platform.handshakes();
@@ -138,19 +138,19 @@ private slots:
         QFETCH(bool, tls);
         QVERIFY2(m_certificates.ok(), qPrintable(m_certificates.error()));
         qputenv("SSL_CERT_FILE", m_certificates.path(u"ca.pem"_s).toLocal8Bit());
-        LocalPlatform platform(tls ? m_certificates.platformoptions() : QStringList());
+        LocalPlatform platform(tls ? m_certificates.platformOptions() : QStringList());
         QVERIFY2(platform.started(), qPrintable(platform.error()));
-        Clients clients(platform.apiurl());
+        Clients clients(platform.apiUrl());
         const int rounds = 8;
         for (int round = 0; round < rounds; ++round) {
-            const HttpReply found = clients.counter.postform(lookupline());
+            const HttpReply found = clients.counter.postform(lookupLine());
             QVERIFY2(found.ok, qPrintable(found.failure));
-            const std::optional<JsonValue> member = parsejson(found.body);
+            const std::optional<JsonValue> member = parseJson(found.body);
             QVERIFY(member && member->find("FidelityMember"));
-            QVERIFY(platform.closeidle());
+            QVERIFY(platform.closeIdle());
             const HttpReply sold =
-                clients.counter.httpput(Sale::requesttext({gettext(*member->find("FidelityMember"), u"id"_s),
-                                                           LocalPlatform::demoidpharma(),
+                clients.counter.httpput(Sale::requestText({gettext(*member->find("FidelityMember"), u"id"_s),
+                                                           LocalPlatform::demoIdPharma(),
                                                            {},
                                                            {},
                                                            u"1"_s,

@@ -22,10 +22,10 @@ private slots:
     {
         LocalPlatform platform;
         QVERIFY2(platform.started(), qPrintable(platform.error()));
-        const QString url = platform.apiurl();
+        const QString url = platform.apiUrl();
         ReplyBuffer buffer;
         CounterClient counter(buffer, [url] { return url; });
-        counter.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
+        counter.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
         Connection connexion(counter.client(), buffer, [url] { return url; });
         Settings settings;
         ScriptedDialogs dialogs;
@@ -57,9 +57,9 @@ private slots:
 
         const HttpReply reply = counter.postform(
             QStringLiteral("json_data={ \"FidelityMember\":{\"actif\":\"1\",\"group\":{\"idExternal\":\"") +
-            LocalPlatform::demoidpharma() + QStringLiteral("\" },\"cardnumber\":\"7654321\"}}"));
+            LocalPlatform::demoIdPharma() + QStringLiteral("\" },\"cardnumber\":\"7654321\"}}"));
         QVERIFY2(reply.ok, qPrintable(reply.failure));
-        const auto document = parsejson(buffer.bytes());
+        const auto document = parseJson(buffer.bytes());
         QVERIFY(document && document->isObject());
         const JsonValue* object = document->find("FidelityMember");
         QVERIFY2(object, buffer.bytes().constData());

@@ -31,7 +31,7 @@ int count(const QByteArrayList& bodies, const QByteArray& text)
 }
 
 // A click into the box, what it holds selected, the text typed over it.
-void typein(EnrolmentForm& form, const char* name, const QString& text)
+void typeIn(EnrolmentForm& form, const char* name, const QString& text)
 {
     Person::click(form.findChild<QWidget*>(QString::fromLatin1(name)));
     Person::press(Qt::Key_Home);
@@ -40,14 +40,14 @@ void typein(EnrolmentForm& form, const char* name, const QString& text)
 }
 
 // The new customer's required boxes, typed.
-void newcustomer(EnrolmentForm& form)
+void newCustomer(EnrolmentForm& form)
 {
-    typein(form, "edcardnumber", u"7777001"_s);
-    typein(form, "cbcivilite", u"MME"_s);
-    typein(form, "ednom", u"DURAND"_s);
-    typein(form, "edprenom", u"Eloise"_s);
-    typein(form, "eddtn", u"25121980"_s);
-    typein(form, "edmail", u"eloise@example.fr"_s);
+    typeIn(form, "edcardnumber", u"7777001"_s);
+    typeIn(form, "cbcivilite", u"MME"_s);
+    typeIn(form, "ednom", u"DURAND"_s);
+    typeIn(form, "edprenom", u"Eloise"_s);
+    typeIn(form, "eddtn", u"25121980"_s);
+    typeIn(form, "edmail", u"eloise@example.fr"_s);
 }
 
 void click(EnrolmentForm& form, const char* button)
@@ -55,7 +55,7 @@ void click(EnrolmentForm& form, const char* button)
     Person::click(form.findChild<QWidget*>(QString::fromLatin1(button)));
 }
 
-QToolButton* toolbutton(RunningProgram& counter, const char* name)
+QToolButton* toolButton(RunningProgram& counter, const char* name)
 {
     return counter.window().findChild<QToolButton*>(QString::fromLatin1(name));
 }
@@ -90,8 +90,8 @@ private slots:
         counter.show();
         QStringList first;
         bool open = false;
-        counter.onform([&](EnrolmentForm& form) {
-            newcustomer(form);
+        counter.onForm([&](EnrolmentForm& form) {
+            newCustomer(form);
             click(form, "DBNavigator1");
             Person::type(u"Léa"_s);
             // The member goes through; the child's reply is lost, the platform records it; the
@@ -111,7 +111,7 @@ private slots:
             if (form.isVisible())
                 form.reject(); // the test fails below rather than wait here
         });
-        Person::click(toolbutton(counter, "ToolButton1"));
+        Person::click(toolButton(counter, "ToolButton1"));
 
         const QString childrecorded =
             u"L'inscription de l'enfant Léa sur la fiche de MME Eloise DURAND a bien été enregistrée par la plateforme."_s;
@@ -148,8 +148,8 @@ private slots:
         RunningProgram counter(platform, {u"-nocoupon"_s});
         counter.show();
         QStringList told;
-        counter.onform([&](EnrolmentForm& form) {
-            newcustomer(form);
+        counter.onForm([&](EnrolmentForm& form) {
+            newCustomer(form);
             platform.admin(
                 "POST", u"faults"_s,
                 R"([{"action":"close","process":true,"path":"/apiv1/"},)"
@@ -158,30 +158,30 @@ private slots:
             told = counter.dialogs.texts();
             click(form, "SpeedButton2"); // "Quitter", Oui
         });
-        Person::click(toolbutton(counter, "ToolButton1"));
+        Person::click(toolButton(counter, "ToolButton1"));
         QCOMPARE(told.size(), 2);
         QCOMPARE(told.at(0), lostreply);
         QVERIFY2(told.at(1).startsWith(u"La plateforme n'a pas confirmé l'adhésion de MME Eloise DURAND"_s),
                  qPrintable(told.at(1)));
         QVERIFY(counter.session().state().idle());
-        QTRY_COMPARE(toolbutton(counter, "btaconfirmer")->text(), u"1 adhésion à confirmer"_s);
+        QTRY_COMPARE(toolButton(counter, "btaconfirmer")->text(), u"1 adhésion à confirmer"_s);
 
         counter.dialogs.clear();
-        counter.onform([&](EnrolmentForm& form) {
-            newcustomer(form);
-            typein(form, "edmobile", u"0612345678"_s);
+        counter.onForm([&](EnrolmentForm& form) {
+            newCustomer(form);
+            typeIn(form, "edmobile", u"0612345678"_s);
             click(form, "SpeedButton1");
             if (form.isVisible())
                 form.reject();
         });
-        Person::click(toolbutton(counter, "ToolButton1"));
+        Person::click(toolButton(counter, "ToolButton1"));
         QCOMPARE(counter.dialogs.texts(), QStringList{enrolmentrecorded});
         const QByteArrayList sent = counter.sent();
         QCOMPARE(count(sent, R"({"FidelityMember" : {"name")"), 1); // the one enrolment
         QCOMPARE(count(sent, R"({"FidelityMember" : {"id")"), 1);   // the update that followed
         QVERIFY(counter.label("lblnom").contains(u"DURAND"_s));
         QCOMPARE(counter.label("lblmobile"), u"0612345678"_s);
-        QTRY_COMPARE(toolbutton(counter, "btaconfirmer")->text(), QString());
+        QTRY_COMPARE(toolButton(counter, "btaconfirmer")->text(), QString());
     }
 };
 

@@ -22,7 +22,7 @@ QJsonObject member(CounterClient& client, const QString& card)
 {
     const HttpReply reply =
         client.postform(u"json_data={\"FidelityMember\":{\"actif\":\"1\",\"group\":{\"idExternal\":\""_s +
-                        LocalPlatform::demoidpharma() + u"\"},\"cardnumber\":\""_s + card + u"\"}}"_s);
+                        LocalPlatform::demoIdPharma() + u"\"},\"cardnumber\":\""_s + card + u"\"}}"_s);
     return QJsonDocument::fromJson(reply.body).object().value(u"FidelityMember"_s).toObject();
 }
 
@@ -30,11 +30,11 @@ QString sale(const QString& memberid, const QString& amount, const QString& numb
 {
     Sale::Request request;
     request.memberid = memberid;
-    request.idpharma = LocalPlatform::demoidpharma();
+    request.idpharma = LocalPlatform::demoIdPharma();
     request.seller = u"VD"_s;
     request.number = number;
     request.amount = amount;
-    return Sale::requesttext(request);
+    return Sale::requestText(request);
 }
 
 } // namespace
@@ -48,8 +48,8 @@ private slots:
         LocalPlatform platform({}, true, LocalPlatform::Data::File);
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         ReplyBuffer buffer;
-        CounterClient client(buffer, [&platform] { return platform.apiurl(); });
-        client.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
+        CounterClient client(buffer, [&platform] { return platform.apiUrl(); });
+        client.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
 
         const QJsonObject before = member(client, u"1010003"_s);
         const QString id = QString::number(before.value(u"id"_s).toInteger());

@@ -34,7 +34,7 @@ namespace {
 // The proxy of the switch "kestrel", moved to the local squid.
 HttpProxy kestrel(const LocalProxy& proxy)
 {
-    HttpProxy moved = Program::kestrelproxy();
+    HttpProxy moved = Program::kestrelProxy();
     moved.host = u"127.0.0.1"_s;
     moved.port = proxy.port();
     return moved;
@@ -46,10 +46,10 @@ QJsonObject member(const QString& url, const QString& card)
 {
     ReplyBuffer buffer;
     CounterClient client(buffer, [&url] { return url; });
-    client.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
+    client.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
     const HttpReply reply =
         client.postform(u"json_data={\"FidelityMember\":{\"actif\":\"1\",\"group\":{\"idExternal\":\""_s +
-                        LocalPlatform::demoidpharma() + u"\"},\"cardnumber\":\""_s + card + u"\"}}"_s);
+                        LocalPlatform::demoIdPharma() + u"\"},\"cardnumber\":\""_s + card + u"\"}}"_s);
     return QJsonDocument::fromJson(reply.body).object().value(u"FidelityMember"_s).toObject();
 }
 
@@ -63,15 +63,15 @@ QString memberid(const QString& url, const QString& card)
     return QString::number(member(url, card).value(u"id"_s).toInteger());
 }
 
-QString saletext(const QString& memberid, const QString& amount, const QString& number)
+QString saleText(const QString& memberid, const QString& amount, const QString& number)
 {
     Sale::Request request;
     request.memberid = memberid;
-    request.idpharma = LocalPlatform::demoidpharma();
+    request.idpharma = LocalPlatform::demoIdPharma();
     request.seller = u"VD"_s;
     request.number = number;
     request.amount = amount;
-    return Sale::requesttext(request) + u"\r\n"_s;
+    return Sale::requestText(request) + u"\r\n"_s;
 }
 
 // Types the sale as the pharmacist does and validates it with the button.
@@ -86,10 +86,10 @@ void sell(CounterWindow& window, const QString& amount, const QString& number)
     Person::click(window.btnadd());
 }
 
-int keptcount(const QString& folder)
+int keptCount(const QString& folder)
 {
     const SystemClock clock;
-    KeptSales store(KeptSales::pathin(folder), clock);
+    KeptSales store(KeptSales::pathIn(folder), clock);
     return store.count().value_or(-1);
 }
 
@@ -114,16 +114,16 @@ private slots:
         QVERIFY2(proxy.started(), qPrintable(proxy.error()));
         LocalPlatform platform;
         QVERIFY2(platform.started(), qPrintable(platform.error()));
-        const QString id = memberid(platform.apiurl(), u"1010003"_s);
+        const QString id = memberid(platform.apiUrl(), u"1010003"_s);
         QVERIFY2(platform.stop(), qPrintable(platform.error()));
 
         const QString url =
             scheme + u"://127.0.0.1:"_s + QString::number(platform.port()) + u"/apiv1/webapi.do"_s;
         ReplyBuffer buffer;
         CounterClient client(buffer, [&url] { return url; });
-        client.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
-        client.client().setproxy(kestrel(proxy));
-        const HttpReply replies[] = {client.httpput(saletext(id, u"12"_s, u"P-1"_s)),
+        client.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
+        client.client().setProxy(kestrel(proxy));
+        const HttpReply replies[] = {client.httpput(saleText(id, u"12"_s, u"P-1"_s)),
                                      client.postform(u"json_data={}"_s)};
         for (const HttpReply& reply : replies) {
             QVERIFY(!reply.ok);
@@ -143,24 +143,24 @@ private slots:
         QVERIFY2(proxy.started(), qPrintable(proxy.error()));
         LocalPlatform platform;
         QVERIFY2(platform.started(), qPrintable(platform.error()));
-        const QString id = memberid(platform.apiurl(), u"1010003"_s);
-        const qint64 before = points(platform.apiurl(), u"1010003"_s);
+        const QString id = memberid(platform.apiUrl(), u"1010003"_s);
+        const qint64 before = points(platform.apiUrl(), u"1010003"_s);
         platform.admin("POST", u"faults"_s,
                        R"({"action":"status","process":true,"path":"/apiv1/",
                            "status_line":"HTTP/1.1 503 Service Unavailable","body":"indisponible"})");
 
         ReplyBuffer buffer;
-        CounterClient client(buffer, [&platform] { return platform.apiurl(); });
-        client.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
-        client.client().setproxy(kestrel(proxy));
-        const HttpReply reply = client.httpput(saletext(id, u"12"_s, u"P-2"_s));
+        CounterClient client(buffer, [&platform] { return platform.apiUrl(); });
+        client.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
+        client.client().setProxy(kestrel(proxy));
+        const HttpReply reply = client.httpput(saleText(id, u"12"_s, u"P-2"_s));
         QVERIFY(!reply.ok);
         QCOMPARE(reply.status, 503);
         QVERIFY(!reply.proxyerror);
         QVERIFY(reply.sent);
         QCOMPARE(reply.failure, u"HTTP/1.1 503 Service Unavailable"_s);
         QCOMPARE(WriteResult::read(reply).state, WriteResult::State::NotYetKnown);
-        QCOMPARE(points(platform.apiurl(), u"1010003"_s), before + 12);
+        QCOMPARE(points(platform.apiUrl(), u"1010003"_s), before + 12);
     }
 
     // An https platform: the proxy opens the tunnel, the sale goes inside it and its reply is
@@ -194,11 +194,11 @@ private slots:
 
         ReplyBuffer buffer;
         CounterClient client(buffer, [&url] { return url; });
-        client.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
-        client.client().setproxy(kestrel(proxy));
+        client.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
+        client.client().setProxy(kestrel(proxy));
         // Room for the proxy's answer to the CONNECT, not for the platform's reply.
-        client.client().setmaxreply(100);
-        const HttpReply reply = client.httpput(saletext(id, u"12"_s, u"P-4"_s));
+        client.client().setMaxReply(100);
+        const HttpReply reply = client.httpput(saleText(id, u"12"_s, u"P-4"_s));
         QVERIFY(!reply.ok);
         QVERIFY(!reply.proxyerror);
         QVERIFY(reply.sent);
@@ -216,10 +216,10 @@ private slots:
         QVERIFY2(proxy.started(), qPrintable(proxy.error()));
         LocalPlatform platform({}, true, LocalPlatform::Data::File);
         QVERIFY2(platform.started(), qPrintable(platform.error()));
-        const qint64 before = points(platform.apiurl(), u"1010003"_s);
+        const qint64 before = points(platform.apiUrl(), u"1010003"_s);
         RunningProgram counter(platform);
-        counter.program->counterclient().client().setproxy(kestrel(proxy));
-        counter.program->connexion().client().setproxy(kestrel(proxy));
+        counter.program->counterClient().client().setProxy(kestrel(proxy));
+        counter.program->connexion().client().setProxy(kestrel(proxy));
         counter.show();
         counter.search(u"1010003"_s);
         QVERIFY(!counter.session().state().idle());
@@ -236,28 +236,28 @@ private slots:
         QVERIFY2(platform.stop(), qPrintable(platform.error()));
         counter.dialogs.script({true});
         sell(counter.window(), u"12"_s, u"P-3"_s);
-        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::keepquestion()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::keepQuestion()});
         QCOMPARE(counter.dialogs.shown().front().kind, u"question"_s);
         QVERIFY(counter.session().state().idle());
         QCOMPARE(counter.window().search()->text(), QString());
-        QCOMPARE(counter.window().btventesenattente()->text(), u"1 vente en attente d'envoi"_s);
-        QTRY_VERIFY(counter.window().btventesenattente()->isVisible());
-        QCOMPARE(keptcount(counter.workfolder()), 1);
+        QCOMPARE(counter.window().keptSalesButton()->text(), u"1 vente en attente d'envoi"_s);
+        QTRY_VERIFY(counter.window().keptSalesButton()->isVisible());
+        QCOMPARE(keptCount(counter.workFolder()), 1);
 
         counter.dialogs.clear();
         counter.search(u"1010003"_s);
         QCOMPARE(counter.dialogs.texts(),
                  QStringList{u"Le proxy n'a pas pu joindre la plateforme (HTTP 503)."_s});
         QCOMPARE(counter.dialogs.shown().front().kind, u"exception"_s);
-        QCOMPARE(keptcount(counter.workfolder()), 1);
+        QCOMPARE(keptCount(counter.workFolder()), 1);
 
         QVERIFY2(platform.restart(), qPrintable(platform.error()));
         counter.dialogs.clear();
         counter.search(u"1010003"_s);
         QVERIFY(!counter.session().state().idle());
-        QTRY_COMPARE_WITH_TIMEOUT(keptcount(counter.workfolder()), 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!counter.window().btventesenattente()->isVisible(), 5000);
-        QCOMPARE(points(platform.apiurl(), u"1010003"_s), before + 12);
+        QTRY_COMPARE_WITH_TIMEOUT(keptCount(counter.workFolder()), 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!counter.window().keptSalesButton()->isVisible(), 5000);
+        QCOMPARE(points(platform.apiUrl(), u"1010003"_s), before + 12);
         QCOMPARE(counter.dialogs.texts(), QStringList());
     }
 };

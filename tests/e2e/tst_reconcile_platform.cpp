@@ -88,7 +88,7 @@ private slots:
         platform.admin("POST", u"faults"_s, R"({"action":"close","process":true,"path":"/apiv1/"})");
         Person::click(counter.window().btnadd());
 
-        QCOMPARE(counter.dialogs.texts(), QStringList{Reconciliation::saleconfirmedmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Reconciliation::saleConfirmedMessage()});
         QCOMPARE(count(counter.sent(), "\"type\":\"addCA\""), 1);
         QCOMPARE(counter.window().encours()->text().toInt(), before + 12);
         QCOMPARE(counter.window().addpoint()->text(), QString());
@@ -121,20 +121,20 @@ private slots:
         platform.admin("POST", u"faults"_s, R"({"action":"close","path":"/apiv1/"})");
         Person::click(counter.window().btnadd());
 
-        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::confirmingmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::confirmingMessage()});
         QCOMPARE(counter.window().addpoint()->text(), u"12"_s);
         QCOMPARE(counter.window().encours()->text().toInt(), before);
         QCOMPARE(counter.window().findChild<QToolButton*>(u"btaconfirmer"_s)->text(),
                  u"1 vente à confirmer"_s);
         counter.dialogs.clear();
         Person::press(Qt::Key_F9);
-        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::pendingmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::pendingMessage()});
         QCOMPARE(count(counter.sent(), "\"type\":\"addCA\""), 1);
 
         QTest::qWait(klimit * 1000);
         counter.dialogs.clear();
         Person::click(counter.window().findChild<QWidget*>(u"btsearch"_s));
-        QCOMPARE(counter.dialogs.texts(), QStringList{Reconciliation::salenotrecordedmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Reconciliation::saleNotRecordedMessage()});
         QCOMPARE(counter.window().addpoint()->text(), u"12"_s);
         counter.dialogs.clear();
         Person::click(counter.window().btnadd());
@@ -161,7 +161,7 @@ private slots:
         platform.admin("POST", u"faults"_s, R"({"action":"delay","delay_ms":1500,"path":"/apiv1/"})");
         QTimer::singleShot(800, [] { Person::press(Qt::Key_Escape); });
         Person::press(Qt::Key_F9);
-        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::confirmingmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::confirmingMessage()});
         QCOMPARE(counter.window().addpoint()->text(), u"17"_s);
         QToolButton* confirming = counter.window().findChild<QToolButton*>(u"btaconfirmer"_s);
         QCOMPARE(confirming->text(), u"1 vente à confirmer"_s);
@@ -169,12 +169,12 @@ private slots:
         counter.dialogs.clear();
         Person::click(counter.window().addpoint());
         Person::press(Qt::Key_F9);
-        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::pendingmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Sale::pendingMessage()});
 
         QTest::qWait(klimit * 1000);
         counter.dialogs.clear();
         Person::click(counter.window().findChild<QWidget*>(u"btsearch"_s));
-        QCOMPARE(counter.dialogs.texts(), QStringList{Reconciliation::saleconfirmedmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Reconciliation::saleConfirmedMessage()});
         QCOMPARE(counter.window().addpoint()->text(), QString());
         QCOMPARE(counter.window().encours()->text().toInt(), before + 17);
         QCOMPARE(count(counter.sent(), "\"type\":\"addCA\""), 1);
@@ -196,18 +196,18 @@ private slots:
         QTimer::singleShot(800, [] { Person::press(Qt::Key_Escape); });
         usecoupon(counter, u"7.5"_s);
         QCOMPARE(counter.dialogs.texts(),
-                 (QStringList{Coupons::confirmmessage(), Coupons::confirmingusemessage()}));
+                 (QStringList{Coupons::confirmMessage(), Coupons::confirmingUseMessage()}));
 
         // The refresh shows it waiting; Enter on it does not use it again.
         Person::click(counter.window().findChild<QWidget*>(u"btsearch"_s));
         const int row = rowof(counter.window(), u"7.5"_s);
         QVERIFY(row >= 0);
         QTableWidget* grid = counter.window().listecoupons();
-        QCOMPARE(grid->item(row, Coupons::Use)->text(), Coupons::confirmingcaption());
+        QCOMPARE(grid->item(row, Coupons::Use)->text(), Coupons::confirmingCaption());
         counter.dialogs.clear();
         Person::click(grid, grid->model()->index(row, Coupons::Use));
         Person::press(Qt::Key_Return);
-        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmingmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmingMessage()});
 
         QTest::qWait(klimit * 1000);
         counter.dialogs.clear();
@@ -237,7 +237,7 @@ private slots:
         platform.admin("POST", u"faults"_s, R"({"action":"close","process":true,"path":"/apiv1/"})");
         usecoupon(counter, u"7.5"_s);
 
-        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmmessage()});
+        QCOMPARE(counter.dialogs.texts(), QStringList{Coupons::confirmMessage()});
         // The sender may be settling it still: its status update comes within its round.
         QByteArrayList sent = counter.sent();
         QTRY_VERIFY_WITH_TIMEOUT((sent += counter.sent(), count(sent, "\"status2\":true") >= 1), 20000);
@@ -262,7 +262,7 @@ private slots:
         usecoupon(counter, u"7.5"_s);
 
         QCOMPARE(counter.dialogs.texts(),
-                 (QStringList{Coupons::confirmmessage(), Reconciliation::statusnotconfirmedmessage()}));
+                 (QStringList{Coupons::confirmMessage(), Reconciliation::statusNotConfirmedMessage()}));
         QCOMPARE(count(counter.sent(), "\"type\":\"usedcoupon\""), 1);
         QCOMPARE(rowof(counter.window(), u"7.5"_s), -1);
         // Looked up again later: still not offered.
@@ -279,17 +279,17 @@ private slots:
         RunningProgram counter(platform);
         counter.show();
         int tries = 0;
-        counter.onform([&](EnrolmentForm& form) {
-            const auto typein = [&form](const char* name, const QString& text) {
+        counter.onForm([&](EnrolmentForm& form) {
+            const auto typeIn = [&form](const char* name, const QString& text) {
                 Person::click(form.findChild<QLineEdit*>(QString::fromLatin1(name)));
                 Person::press(Qt::Key_Home);
                 Person::type(text);
             };
-            typein("edcardnumber", u"7777001"_s);
-            typein("ednom", u"DURAND"_s);
-            typein("edprenom", u"Eloise"_s);
-            typein("edmail", u"eloise@example.fr"_s);
-            typein("eddtn", u"25121980"_s);
+            typeIn("edcardnumber", u"7777001"_s);
+            typeIn("ednom", u"DURAND"_s);
+            typeIn("edprenom", u"Eloise"_s);
+            typeIn("edmail", u"eloise@example.fr"_s);
+            typeIn("eddtn", u"25121980"_s);
             Person::click(form.findChild<QComboBox*>(u"cbcivilite"_s));
             Person::type(u"MME"_s);
             platform.admin("POST", u"faults"_s, R"({"action":"close","process":true,"path":"/apiv1/"})");

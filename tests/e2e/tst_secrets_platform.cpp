@@ -39,20 +39,20 @@ QByteArray basic(const QString& password)
     return (kapikey + u';' + klogin + u':' + password).toLatin1().toBase64();
 }
 
-QByteArray readall(const QString& path)
+QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int modeof(const QString& path)
+int modeOf(const QString& path)
 {
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 // The secrets found in a text: every one of them, and the Authorization values built from them.
-QStringList secretsin(const QByteArray& text)
+QStringList secretsIn(const QByteArray& text)
 {
     QStringList found;
     for (const QString& secret : {kapikey, klogin, kpassword, kwrongpassword}) {
@@ -82,12 +82,12 @@ private slots:
             {u"--account"_s, kapikey + u',' + klogin + u',' + kpassword + u",101,Pharmacie du Centre"_s});
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         QTemporaryDir work;
-        platform.preparework(work.path());
+        platform.prepareWork(work.path());
         const QString ini = QDir(work.path()).filePath(u"quilba.ini"_s);
         QFile settings(ini);
         QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
         settings.write((u"[connexion]\nAPIKEY="_s + kapikey + u"\nLOGIN="_s + klogin + u"\nPWD="_s +
-                        kpassword + u"\nIDPHARMA=101\nURL="_s + platform.apiurl() + u"\n"_s)
+                        kpassword + u"\nIDPHARMA=101\nURL="_s + platform.apiUrl() + u"\n"_s)
                            .toUtf8());
         settings.close();
 
@@ -95,14 +95,14 @@ private slots:
         RecordingShell shell;
         SystemClock clock;
         Program program(Switches({u"quilba"_s, u"-debug"_s, u"-log"_s}), dialogs, shell, clock);
-        CounterWindow& window = program.counterwindow();
+        CounterWindow& window = program.counterWindow();
         const QString log = QDir(work.path()).filePath(u"quilba.log"_s);
-        QCOMPARE(modeof(log), 0660);
+        QCOMPARE(modeOf(log), 0660);
 
         // A lookup, a saved modification and a sale.
         window.search()->setText(u"1010001"_s);
         window.btsearchClick();
-        QVERIFY2(!program.countersession().state().idle(), qPrintable(dialogs.texts().join(u'|')));
+        QVERIFY2(!program.counterSession().state().idle(), qPrintable(dialogs.texts().join(u'|')));
         const auto modify = [&](const QString& mobile) {
             QTimer::singleShot(0, &program, [&program, mobile] {
                 EnrolmentForm& form = program.formmember();
@@ -133,7 +133,7 @@ private slots:
         modify(u"0655667788"_s);
 
         // A wrong password validated in the parameters window: the platform answers 401.
-        ParametersWindow& parameters = program.parameterswindow();
+        ParametersWindow& parameters = program.parametersWindow();
         QTimer::singleShot(0, &parameters, [&parameters] {
             parameters.findChild<QLineEdit*>(u"edpwd"_s)->setText(kwrongpassword);
             parameters.validate();
@@ -141,7 +141,7 @@ private slots:
                 parameters.reject();
         });
         parameters.exec();
-        QCOMPARE(modeof(ini) & 0007, 0);
+        QCOMPARE(modeOf(ini) & 0007, 0);
         window.search()->setText(u"1010003"_s);
         window.btsearchClick();
 
@@ -149,16 +149,16 @@ private slots:
         QVERIFY2(dialogs.texts().at(0).startsWith(u"Erreur : "_s), qPrintable(dialogs.texts().at(0)));
         QCOMPARE(dialogs.texts().at(1), u"Erreur technique : HTTP/1.1 500 Internal Server Error"_s);
         QVERIFY2(dialogs.texts().at(3).contains(u"401"_s), qPrintable(dialogs.texts().join(u'|')));
-        QVERIFY2(QFile::exists(log) && !readall(log).isEmpty(), "the log holds the saves");
+        QVERIFY2(QFile::exists(log) && !readAll(log).isEmpty(), "the log holds the saves");
 
-        const QByteArray logged = readall(log);
-        QVERIFY2(secretsin(logged).isEmpty(), qPrintable(secretsin(logged).join(u", "_s)));
-        const QString memo = program.logwindow().findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText();
+        const QByteArray logged = readAll(log);
+        QVERIFY2(secretsIn(logged).isEmpty(), qPrintable(secretsIn(logged).join(u", "_s)));
+        const QString memo = program.logWindow().findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText();
         QVERIFY(!memo.isEmpty());
-        QVERIFY2(secretsin(memo.toUtf8()).isEmpty(), qPrintable(secretsin(memo.toUtf8()).join(u", "_s)));
-        QVERIFY2(secretsin(program.buffer().bytes()).isEmpty(), "the reply buffer");
+        QVERIFY2(secretsIn(memo.toUtf8()).isEmpty(), qPrintable(secretsIn(memo.toUtf8()).join(u", "_s)));
+        QVERIFY2(secretsIn(program.buffer().bytes()).isEmpty(), "the reply buffer");
         for (const QString& text : dialogs.texts())
-            QVERIFY2(secretsin(text.toUtf8()).isEmpty(), qPrintable(text));
+            QVERIFY2(secretsIn(text.toUtf8()).isEmpty(), qPrintable(text));
     }
 };
 

@@ -67,11 +67,11 @@ private slots:
         QFETCH(bool, trusttestca);
         QFETCH(bool, accepted);
 
-        LocalPlatform platform(m_certificates.platformoptions(certificate));
+        LocalPlatform platform(m_certificates.platformOptions(certificate));
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         const QString base = platform.base();
         QTemporaryDir work;
-        platform.preparework(work.path());
+        platform.prepareWork(work.path());
         const Environment update("QUILBA_UPDATE_URL", base + u"/updatequilba"_s);
         const Environment authority("SSL_CERT_FILE",
                                     trusttestca ? m_certificates.path(u"ca.pem"_s) : QString());
@@ -80,7 +80,7 @@ private slots:
         RecordingShell shell;
         SystemClock clock;
         Program program(Switches({u"quilba"_s}), dialogs, shell, clock);
-        CounterWindow& window = program.counterwindow();
+        CounterWindow& window = program.counterWindow();
         window.search()->setText(u"1010001"_s);
         window.btsearchClick();
         const QString refused = u"Connexion sécurisée refusée : le certificat du serveur n'est pas valide."_s;
@@ -89,7 +89,7 @@ private slots:
 
         if (accepted) {
             QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'|')));
-            QVERIFY(!program.countersession().state().idle());
+            QVERIFY(!program.counterSession().state().idle());
             QCOMPARE(window.lblnom()->text(), u"MME Marie DUPONT"_s);
             QVERIFY2(saved.result.envelope.startsWith(u"{\"code\":"_s), qPrintable(saved.result.envelope));
             QVERIFY2(saved.messages.isEmpty(), qPrintable(saved.messages.join(u'|')));
@@ -97,7 +97,7 @@ private slots:
             // The update check, the lookup and a save each fail with the same French text.
             QCOMPARE(dialogs.texts(), (QStringList{u"Erreur Connexion plateforme mise à jour"_s, refused}));
             QCOMPARE(saved.messages, QStringList{u"Erreur technique : "_s + refused});
-            QVERIFY(program.countersession().state().idle());
+            QVERIFY(program.counterSession().state().idle());
             QVERIFY(!saved.reply.ok);
         }
     }

@@ -95,13 +95,13 @@ private slots:
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         QTemporaryDir work;
         QVERIFY(work.isValid());
-        platform.preparework(work.path());
+        platform.prepareWork(work.path());
         PrivateApt apt(m_repositories->keyring());
         QVERIFY2(apt.ready(), qPrintable(apt.error()));
-        apt.setdeclined(declined);
+        apt.setDeclined(declined);
 
         ScriptedDialogs dialogs;
-        SystemShell shell(apt.installer(), apt.searchpath());
+        SystemShell shell(apt.installer(), apt.searchPath());
         SystemClock clock;
         Program program(Switches({u"quilba"_s}), dialogs, shell, clock);
 
@@ -112,7 +112,7 @@ private slots:
         // What the system was asked to run: the package's installer, the repository's address and
         // the version; no file, nothing of the work folder.
         const QStringList asked = apt.asked();
-        QCOMPARE(asked, (QStringList{apt.installer(), platform.updateurl() + u"/debian"_s, offered}));
+        QCOMPARE(asked, (QStringList{apt.installer(), platform.updateUrl() + u"/debian"_s, offered}));
         const QString workpath = QDir(work.path()).canonicalPath();
         for (const QString& argument : asked)
             QVERIFY2(!argument.contains(workpath) && !argument.contains(work.path()), qPrintable(argument));
@@ -125,9 +125,9 @@ private slots:
         QCOMPARE(apt.installed(u"quilba"_s), installed ? u"1.5.0"_s : QString());
         QCOMPARE(QFile::exists(apt.target() + u"/usr/share/doc/quilba/version"_s), installed);
         // Start-up goes on: the parameters window and its bar are hidden again.
-        QVERIFY(!program.parameterswindow().isVisible());
-        QVERIFY(program.parameterswindow().progressbar()->isHidden());
-        QVERIFY(!program.endrequested());
+        QVERIFY(!program.parametersWindow().isVisible());
+        QVERIFY(program.parametersWindow().progressBar()->isHidden());
+        QVERIFY(!program.endRequested());
     }
 
     // The Windows way stays: setup.exe, written byte for byte and started with the setup arguments.
@@ -146,7 +146,7 @@ private slots:
         }
         LocalPlatform platform({u"--update-version"_s, u"1.5\r\n"_s, u"--update-setup"_s, source});
         QVERIFY2(platform.started(), qPrintable(platform.error()));
-        platform.preparework(work.path());
+        platform.prepareWork(work.path());
 
         ScriptedDialogs dialogs;
         dialogs.script({false});
@@ -155,7 +155,7 @@ private slots:
         Program program(Switches({u"quilba"_s}), dialogs, shell, clock);
         QCOMPARE(dialogs.texts(), QStringList{kquestion});
 
-        program.updater().setinstaller(Updater::Installer::SetupProgram);
+        program.updater().setInstaller(Updater::Installer::SetupProgram);
         dialogs.script({true});
         program.updater().checkupdate();
 

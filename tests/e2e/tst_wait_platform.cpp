@@ -93,20 +93,20 @@ private slots:
         LocalPlatform platform;
         QVERIFY2(platform.started(), qPrintable(platform.error()));
         ReplyBuffer buffer;
-        CounterClient client(buffer, [&platform] { return platform.apiurl(); });
-        client.client().setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
-        client.client().setoveralltimeout(1);
+        CounterClient client(buffer, [&platform] { return platform.apiUrl(); });
+        client.client().setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
+        client.client().setOverallTimeout(1);
         platform.admin("POST", u"faults"_s,
                        R"({"action":"stall","stall_ms":3000,"finish":true,"path":"/apiv1/"})");
 
         const HttpReply reply =
-            client.postform(Lookup::requestline(u"1010001"_s, LocalPlatform::demoidpharma()));
+            client.postform(Lookup::requestLine(u"1010001"_s, LocalPlatform::demoIdPharma()));
         QVERIFY(!reply.ok);
         QVERIFY(reply.sent);
         QCOMPARE(reply.failure, u"La plateforme n'a pas fini de répondre en 1 s."_s);
 
         // Without the fault, the same client gets its reply.
-        QVERIFY(client.postform(Lookup::requestline(u"1010001"_s, LocalPlatform::demoidpharma())).ok);
+        QVERIFY(client.postform(Lookup::requestLine(u"1010001"_s, LocalPlatform::demoIdPharma())).ok);
     }
 };
 

@@ -33,7 +33,7 @@ namespace {
 
 const QString head = u"json_data={ \"FidelityMember\":{\"actif\":\"1\",\"group\":{\"idExternal\":\"42\" },"_s;
 
-QByteArray memberreply(const QByteArray& extra = {})
+QByteArray memberReply(const QByteArray& extra = {})
 {
     return "{\"FidelityMember\":{\"id\":7,\"cardnumber\":\"1010001\",\"name\":\"DUPONT\",\"firstname\":"
            "\"Marie\","
@@ -63,14 +63,14 @@ public:
     explicit Counter(const QStringList& switches = {u"-nocoupon"_s}) : CounterRig(switches) {}
 
     // A member shown by a lookup of its card number.
-    void showmember()
+    void showMember()
     {
-        server.enqueue(CaptureServer::ok(memberreply()));
+        server.enqueue(CaptureServer::ok(memberReply()));
         search(u"1010001"_s);
     }
 };
 
-QStringList gridcolumn(const QTableView* grid, int column)
+QStringList gridColumn(const QTableView* grid, int column)
 {
     QStringList out;
     for (int row = 0; row < grid->model()->rowCount(); ++row)
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(w.listecoupons()->rowCount(), 2);
         QCOMPARE(w.listecoupons()->columnCount(), 7);
         QCOMPARE(w.listecoupons()->toolTip(), u"info d'aide"_s);
-        QCOMPARE(gridcolumn(w.dbgridproduits(), 0).size(), 0);
+        QCOMPARE(gridColumn(w.dbgridproduits(), 0).size(), 0);
         QStringList titles;
         for (int column = 0; column < w.dbgridproduits()->model()->columnCount(); ++column)
             titles << w.dbgridproduits()->model()->headerData(column, Qt::Horizontal).toString();
@@ -178,9 +178,9 @@ private slots:
         } else if (state == u"idle"_s) {
             Person::click(counter.get<QToolButton>("SpeedButton2"));
         } else if (state == u"member"_s) {
-            counter.showmember();
+            counter.showMember();
         } else if (state == u"edited"_s) {
-            counter.showmember();
+            counter.showMember();
             Person::click(w.search());
             Person::press(Qt::Key_End);
             Person::press(Qt::Key_Backspace);
@@ -213,13 +213,13 @@ private slots:
     {
         Counter counter;
         CounterWindow& w = *counter.window;
-        counter.server.enqueue(CaptureServer::ok(memberreply()));
+        counter.server.enqueue(CaptureServer::ok(memberReply()));
         // A scanned card: characters 6 to 12 are the card number.
         counter.search(u"3300010100016"_s);
 
-        QCOMPARE(counter.requestlines(), QStringList{head + u"\"cardnumber\":\"1010001\"}}"_s});
-        QCOMPARE(CaptureServer::bodyof(counter.server.requests().front()),
-                 HttpClient::formencode(head + u"\"cardnumber\":\"1010001\"}}"_s));
+        QCOMPARE(counter.requestLines(), QStringList{head + u"\"cardnumber\":\"1010001\"}}"_s});
+        QCOMPARE(CaptureServer::bodyOf(counter.server.requests().front()),
+                 HttpClient::formEncode(head + u"\"cardnumber\":\"1010001\"}}"_s));
         QVERIFY(counter.dialogs.texts().isEmpty());
         QCOMPARE(w.search()->text(), u"1010001"_s);
         QCOMPARE(w.lblnom()->text(), u"MME Marie DUPONT"_s);
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(counter.session().state().member().Getcardnumber(), u"1010001"_s);
         QCOMPARE(counter.session().state().member().Getdatenaissance(), u"25121980"_s);
         QVERIFY(counter.session().state().eventlist().has_value());
-        QCOMPARE(counter.session().state().eventlist()->tojson(),
+        QCOMPARE(counter.session().state().eventlist()->toJson(),
                  QByteArray(R"({"list":[{"type":"addCA","fvalue":"110","date":"2026-11-30 10:20:30"}]})"));
         QVERIFY(!counter.session().state().idle());
     }
@@ -248,7 +248,7 @@ private slots:
         for (int i = 1; i <= 11; ++i)
             children.append("{\"id\":\"c" + QByteArray::number(i) + "\",\"firstname\":\"E" +
                             QByteArray::number(i) + "\",\"sex\":\"M\"}");
-        QByteArray reply = memberreply();
+        QByteArray reply = memberReply();
         reply.replace("\"children\":\"\"", QByteArray("\"children\":[" + children.join(',') + "]"));
         counter.server.enqueue(CaptureServer::ok(reply));
         counter.search(u"1010001"_s);
@@ -293,7 +293,7 @@ private slots:
         QFETCH(QByteArray, reply);
         Counter counter;
         CounterWindow& w = *counter.window;
-        counter.showmember();
+        counter.showMember();
         counter.server.enqueue(CaptureServer::ok(reply));
         Person::click(w.btsearch());
 
@@ -333,11 +333,11 @@ private slots:
         bool idhidden = false;
         QString title;
         int firstrow = -1;
-        Person::whenmodal([&](QDialog* dialog) {
+        Person::whenModal([&](QDialog* dialog) {
             title = dialog->windowTitle();
             auto* grid = dialog->findChild<QTableView*>(u"DBGrid1"_s);
-            names = gridcolumn(grid, 2);
-            firstnames = gridcolumn(grid, 3);
+            names = gridColumn(grid, 2);
+            firstnames = gridColumn(grid, 3);
             idhidden = grid->isColumnHidden(0);
             firstrow = grid->currentIndex().row();
             Person::press(Qt::Key_Down);
@@ -348,7 +348,7 @@ private slots:
             } else {
                 const QRect cell = grid->visualRect(grid->currentIndex());
                 // A double click is a press and release, then the double click itself.
-                Person::doubleclick(grid->viewport(), cell.center());
+                Person::doubleClick(grid->viewport(), cell.center());
             }
             if (dialog->isVisible())
                 dialog->reject();
@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(names, (QStringList{u"DUPONT"_s, u"DUPONT"_s, u"DUPONTEL"_s}));
         QCOMPARE(firstnames, (QStringList{u"Jean"_s, u"Marie"_s, u"Agnès"_s}));
         QVERIFY(idhidden);
-        QCOMPARE(counter.requestlines(),
+        QCOMPARE(counter.requestLines(),
                  (QStringList{head + u"\"name_starts_with\":\"DUPONT\"}}"_s, head + u"\"id\":\"31\"}}"_s}));
         QVERIFY(counter.dialogs.texts().isEmpty());
         QCOMPARE(w.search()->text(), u"1010002"_s);
@@ -387,19 +387,19 @@ private slots:
         QStringList whole{u"?"_s};
         QString address;
         QString titletip{u"?"_s};
-        Person::whenmodal([&](QDialog* dialog) {
+        Person::whenModal([&](QDialog* dialog) {
             auto* grid = dialog->findChild<QTableView*>(u"DBGrid1"_s);
             QCOMPARE(dialog->size(), QSize(505, 169));
-            titles = GridReading::cuttitles(grid);
+            titles = GridReading::cutTitles(grid);
             fits = GridReading::fits(grid);
             whole.clear();
             for (int column : {1, 5, 7})
-                whole += GridReading::cuttexts(grid, column);
+                whole += GridReading::cutTexts(grid, column);
             // Jean-Christophe's, second in surname then first-name order.
             const QModelIndex cut = grid->model()->index(1, 4);
-            if (GridReading::cuttexts(grid, 4).contains(cut.data().toString()))
+            if (GridReading::cutTexts(grid, 4).contains(cut.data().toString()))
                 address = GridReading::tooltip(grid, cut);
-            titletip = GridReading::titletooltip(grid, 7);
+            titletip = GridReading::titleToolTip(grid, 7);
             dialog->reject();
         });
         counter.search(u"DUPONT"_s);
@@ -429,7 +429,7 @@ private slots:
         Counter counter;
         CounterWindow& w = *counter.window;
         counter.server.enqueue(CaptureServer::ok(reply));
-        Person::whenmodal([&](QDialog* dialog) {
+        Person::whenModal([&](QDialog* dialog) {
             if (how == u"annuler"_s)
                 Person::click(dialog->findChild<QPushButton*>(u"btnannuler"_s));
             else if (how == u"escape"_s)
@@ -486,7 +486,7 @@ private slots:
         QFETCH(CaptureServer::Reply, reply);
         Counter counter;
         CounterWindow& w = *counter.window;
-        counter.showmember();
+        counter.showMember();
         w.listecoupons()->item(0, 1)->setText(u"Coupon 7.5 €"_s);
         w.addpoint()->setText(u"12,5"_s);
 
@@ -512,7 +512,7 @@ private slots:
     void proxyRefusedPasswordIsSaidInFrench()
     {
         Counter counter;
-        counter.session().context().client.client().setproxy(
+        counter.session().context().client.client().setProxy(
             {u"127.0.0.1"_s, counter.server.port(), u"PROXYUS"_s, u"abcd1234"_s});
         counter.server.enqueue(CaptureServer::status(
             "HTTP/1.1 407 Proxy Authentication Required",
@@ -573,7 +573,7 @@ private slots:
         QFETCH(bool, reset);
         Counter counter;
         CounterWindow& w = *counter.window;
-        counter.showmember();
+        counter.showMember();
         QVERIFY(storeLines(counter.session().state().Produits(), {{u"A100"_s, 2, 4.5, 9.0}}));
         w.addpoint()->setText(amount);
         w.edvendeur()->setText(u"AB"_s);
@@ -613,16 +613,16 @@ private slots:
     {
         Counter counter;
         CounterWindow& w = *counter.window;
-        counter.showmember();
+        counter.showMember();
         QVERIFY(storeLines(counter.session().state().Produits(), {{u"A100"_s, 2, 4.5, 9.0}}));
         w.addpoint()->setText(u"25,8"_s);
         w.edvendeur()->setText(u"AB"_s);
         w.ednumvente()->setText(u"V12"_s);
         counter.server.enqueue(
-            CaptureServer::ok(memberreply().replace("\"nbPoint\":110", "\"nbPoint\":135")));
+            CaptureServer::ok(memberReply().replace("\"nbPoint\":110", "\"nbPoint\":135")));
         Person::click(w.btsearch());
 
-        QCOMPARE(counter.requestlines().last(), head + u"\"cardnumber\":\"1010001\"}}"_s);
+        QCOMPARE(counter.requestLines().last(), head + u"\"cardnumber\":\"1010001\"}}"_s);
         QCOMPARE(w.encours()->text(), u"135"_s);
         QCOMPARE(w.addpoint()->text(), u"25,8"_s);
         QCOMPARE(w.edvendeur()->text(), u"AB"_s);
@@ -644,14 +644,14 @@ private slots:
         CounterWindow& w = *counter.window;
         // The window as each request reaches the server: the coupon query is the second.
         QList<bool> shown;
-        QObject::connect(&counter.server, &CaptureServer::requestreceived, &counter.server, [&] {
+        QObject::connect(&counter.server, &CaptureServer::requestReceived, &counter.server, [&] {
             shown.append(!counter.session().state().idle() && w.btsearch()->text() == u"Actualiser"_s);
         });
-        counter.showmember();
+        counter.showMember();
         const int queries = int(shown.size()) - 1;
         QTEST(queries, "queries");
         if (queries > 0) {
-            QVERIFY(counter.requestlines().last().contains(u"\"type\":\"COUPON\""_s));
+            QVERIFY(counter.requestLines().last().contains(u"\"type\":\"COUPON\""_s));
             QVERIFY(shown.last());
         }
     }
@@ -660,10 +660,10 @@ private slots:
     void couponQueryFailureIsTold()
     {
         Counter counter{QStringList()};
-        counter.server.enqueue(CaptureServer::ok(memberreply()));
+        counter.server.enqueue(CaptureServer::ok(memberReply()));
         counter.server.enqueue(CaptureServer::status("HTTP/1.1 503 Service Unavailable", "occup\xC3\xA9"));
         counter.search(u"1010001"_s);
-        QCOMPARE(counter.requestlines().size(), 2);
+        QCOMPARE(counter.requestLines().size(), 2);
         QCOMPARE(
             counter.dialogs.texts(),
             (QStringList{
@@ -694,9 +694,9 @@ private slots:
         QFETCH(bool, member);
         Counter counter;
         RecordingReportOutput output;
-        counter.session().setreportoutput(&output);
+        counter.session().setReportOutput(&output);
         if (member)
-            counter.showmember();
+            counter.showMember();
         QVERIFY(counter.window->btnprintpoints()->isEnabled());
 
         // Twice: every print starts again from the saved header.
@@ -725,10 +725,10 @@ private slots:
     {
         Counter counter;
         CounterWindow& w = *counter.window;
-        QSignalSpy modification(&w, &CounterWindow::modificationrequested);
-        QSignalSpy history(&w, &CounterWindow::historiquerequested);
-        QSignalSpy adhesion(&w, &CounterWindow::adhesionrequested);
-        QSignalSpy parameters(&w, &CounterWindow::parametresrequested);
+        QSignalSpy modification(&w, &CounterWindow::modificationRequested);
+        QSignalSpy history(&w, &CounterWindow::historiqueRequested);
+        QSignalSpy adhesion(&w, &CounterWindow::adhesionRequested);
+        QSignalSpy parameters(&w, &CounterWindow::parametresRequested);
         const auto clickall = [&] {
             for (const char* name : {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton5"})
                 Person::click(counter.get<QToolButton>(name));
@@ -738,7 +738,7 @@ private slots:
         QCOMPARE(history.size(), 0);
         QCOMPARE(adhesion.size(), 1);
         QCOMPARE(parameters.size(), 1);
-        counter.showmember();
+        counter.showMember();
         clickall();
         QCOMPARE(modification.size(), 1);
         QCOMPARE(history.size(), 1);
@@ -750,7 +750,7 @@ private slots:
         Counter counter;
         CounterWindow& w = *counter.window;
         // With a member shown every control is enabled; Tab goes round all of them.
-        counter.showmember();
+        counter.showMember();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.search()->setFocus();

@@ -39,7 +39,7 @@ public:
     Counter() { grid = window->listecoupons(); }
 
     // The member looked up by card, then the coupon reply.
-    void showmember(const QByteArray& coupons)
+    void showMember(const QByteArray& coupons)
     {
         server.enqueue(CaptureServer::ok(member));
         server.enqueue(CaptureServer::ok(coupons));
@@ -58,12 +58,12 @@ public:
             cells.append(cell(row, column));
         return cells;
     }
-    void doubleclick(int row, int column)
+    void doubleClick(int row, int column)
     {
         // A press and release, then the double click itself, on the visible part of the cell.
         const QRect rect =
             grid->visualRect(grid->model()->index(row, column)).intersected(grid->viewport()->rect());
-        Person::doubleclick(grid->viewport(), rect.center());
+        Person::doubleClick(grid->viewport(), rect.center());
     }
 
     QTableWidget* grid = nullptr;
@@ -73,7 +73,7 @@ const QStringList smallrow{u"TC1"_s,        u"Coupon 7.5 €"_s, u"Imprimer"_s, 
                            u"31/12/2026"_s, u"7.5"_s,          u"11"_s};
 const QStringList bigrow{u"TC2"_s,        u"Coupon 20 €"_s, u"Imprimer"_s, u"Utiliser"_s,
                          u"15/01/2027"_s, u"20"_s,          u"12"_s};
-const QStringList emptyrow(Coupons::ColumnCount);
+const QStringList emptyRow(Coupons::ColumnCount);
 
 } // namespace
 
@@ -117,7 +117,7 @@ private slots:
         const QList<QByteArray> kinds{small, third, big};
         for (int i = 0; i < count; ++i)
             coupons.append(kinds.at(i % 3));
-        counter.showmember(list(coupons));
+        counter.showMember(list(coupons));
         QTableWidget* grid = counter.grid;
         QCOMPARE(grid->rowCount(), count);
         QCoreApplication::processEvents();
@@ -140,10 +140,10 @@ private slots:
     void memberShownListsItsCoupons()
     {
         Counter counter;
-        counter.showmember(list({small, big}));
+        counter.showMember(list({small, big}));
         QCOMPARE(counter.server.requests().size(), 2);
         QCOMPARE(
-            counter.requestlines().at(1),
+            counter.requestLines().at(1),
             u"json_data={ \"Sent\":{\"type\":\"COUPON\",\"group\":{\"idExternal\":\"42\"},"
             "\"member\": { \"id\":\"7\"},\"or\":[{\"status1_is_null\": \"true\", \"status1\": \"false\"},"
             "{\"status2_is_null\": \"true\", \"status2\": \"false\"}],"
@@ -168,15 +168,15 @@ private slots:
     void sentFillsRowZeroOnly()
     {
         Counter counter;
-        counter.showmember(list({small, big, third}));
+        counter.showMember(list({small, big, third}));
         QCOMPARE(counter.grid->rowCount(), 3);
         counter.server.enqueue(CaptureServer::ok(member));
         counter.server.enqueue(CaptureServer::ok("{\"Sent\":" + big + "}"));
         counter.window->btsearchClick();
         QCOMPARE(counter.grid->rowCount(), 3);
         QCOMPARE(counter.row(0), bigrow);
-        QCOMPARE(counter.row(1), emptyrow);
-        QCOMPARE(counter.row(2), emptyrow);
+        QCOMPARE(counter.row(1), emptyRow);
+        QCOMPARE(counter.row(2), emptyRow);
 
         // The hint follows the row under the pointer, empty rows included.
         QWidget* viewport = counter.grid->viewport();
@@ -195,13 +195,13 @@ private slots:
     {
         Counter counter;
         std::optional<Coupons::Coupon> printed;
-        counter.window->coupons().setprintcoupon([&](const Coupons::Coupon& coupon) { printed = coupon; });
-        counter.showmember(list({}));
+        counter.window->coupons().setPrintCoupon([&](const Coupons::Coupon& coupon) { printed = coupon; });
+        counter.showMember(list({}));
         QCOMPARE(counter.grid->rowCount(), 1);
-        QCOMPARE(counter.row(0), emptyrow);
+        QCOMPARE(counter.row(0), emptyRow);
         // No coupon: neither button does anything, nothing is asked or sent.
-        counter.doubleclick(0, Coupons::Print);
-        counter.doubleclick(0, Coupons::Use);
+        counter.doubleClick(0, Coupons::Print);
+        counter.doubleClick(0, Coupons::Use);
         QVERIFY(!printed);
         QVERIFY(counter.dialogs.shown().isEmpty());
         QCOMPARE(counter.server.requests().size(), 2);
@@ -211,9 +211,9 @@ private slots:
     {
         Counter counter;
         std::optional<Coupons::Coupon> printed;
-        counter.window->coupons().setprintcoupon([&](const Coupons::Coupon& coupon) { printed = coupon; });
-        counter.showmember(list({small, big}));
-        counter.doubleclick(0, Coupons::Print);
+        counter.window->coupons().setPrintCoupon([&](const Coupons::Coupon& coupon) { printed = coupon; });
+        counter.showMember(list({small, big}));
+        counter.doubleClick(0, Coupons::Print);
         QVERIFY(printed);
         QCOMPARE(printed->trackcode, u"TC1"_s);
         QCOMPARE(printed->enddate, u"31/12/2026"_s);
@@ -229,8 +229,8 @@ private slots:
     {
         Counter counter;
         std::optional<Coupons::Coupon> printed;
-        counter.window->coupons().setprintcoupon([&](const Coupons::Coupon& coupon) { printed = coupon; });
-        counter.showmember(list({small, big}));
+        counter.window->coupons().setPrintCoupon([&](const Coupons::Coupon& coupon) { printed = coupon; });
+        counter.showMember(list({small, big}));
         QVERIFY(QTest::qWaitForWindowActive(counter.window.get()));
         QTableWidget* grid = counter.grid;
         Person::click(counter.window->search());
@@ -273,8 +273,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, typed);
         Counter counter;
-        counter.window->coupons().setprintcoupon([](const Coupons::Coupon&) {});
-        counter.showmember(list({small, big}));
+        counter.window->coupons().setPrintCoupon([](const Coupons::Coupon&) {});
+        counter.showMember(list({small, big}));
         QVERIFY(QTest::qWaitForWindowActive(counter.window.get()));
         QTableWidget* grid = counter.grid;
         QWindow* window = counter.window->windowHandle();
@@ -292,11 +292,11 @@ private slots:
             QTest::keyClick(window, Qt::Key_End);
             QTest::keyClicks(QApplication::focusWidget(), typed);
         }
-        QCOMPARE(counter.row(1), emptyrow);
+        QCOMPARE(counter.row(1), emptyRow);
         QVERIFY(!grid->currentIndex().isValid());
         QVERIFY(!grid->selectionModel()->hasSelection());
 
-        counter.showmember(list({small, big}));
+        counter.showMember(list({small, big}));
         QTest::mouseClick(window, Qt::LeftButton, {},
                           counter.window->search()->mapTo(counter.window.get(), QPoint(5, 5)));
         QTest::keyClick(window, Qt::Key_Tab);
@@ -309,10 +309,10 @@ private slots:
     {
         Counter counter;
         RecordingReportOutput output;
-        counter.session().setreportoutput(&output);
-        counter.showmember(list({small, big}));
-        counter.doubleclick(0, Coupons::Print);
-        counter.doubleclick(1, Coupons::Print);
+        counter.session().setReportOutput(&output);
+        counter.showMember(list({small, big}));
+        counter.doubleClick(0, Coupons::Print);
+        counter.doubleClick(1, Coupons::Print);
         QCOMPARE(output.printed().size(), 2);
         QCOMPARE(output.printed().at(0).name(), u"Repcoupon750"_s);
         QCOMPARE(output.printed().at(0).text(u"trackcode"_s), u"TC1"_s);
@@ -330,13 +330,13 @@ private slots:
         const QByteArray ok = R"({"ApiReturn":{"code":"OK","message":"ok","id":"5"}})";
         const QByteArray refused = R"({"ApiReturn":{"code":"KO","errorCode":"13","errorMessage":"clos"}})";
         const QStringList asked{u"Confirmer utilisation coupon"_s};
-        const QStringList notrecorded = asked + QStringList{Coupons::notrecordedmessage()};
+        const QStringList notrecorded = asked + QStringList{Coupons::notRecordedMessage()};
         QTest::newRow("yes") << true << ok << ok << 2 << asked;
         QTest::newRow("no") << false << QByteArray() << QByteArray() << 0 << asked;
         QTest::newRow("event refused") << true << refused << QByteArray() << 1 << notrecorded;
         // The use is recorded; only its marking is not: never told "not recorded".
         QTest::newRow("status refused")
-            << true << ok << refused << 2 << asked + QStringList{Reconciliation::statusnotconfirmedmessage()};
+            << true << ok << refused << 2 << asked + QStringList{Reconciliation::statusNotConfirmedMessage()};
         // Turned away unread by the platform: certainly not recorded.
         QTest::newRow("event access refused")
             << true << QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n") << QByteArray() << 1
@@ -351,7 +351,7 @@ private slots:
         QFETCH(QStringList, told);
 
         Counter counter;
-        counter.showmember(list({small, big}));
+        counter.showMember(list({small, big}));
         counter.grid->setFocus();
         counter.dialogs.script({yes});
         if (puts >= 1)
@@ -362,7 +362,7 @@ private slots:
         // The refresh: the member again and its coupons, the one used gone.
         counter.server.enqueue(CaptureServer::ok(member));
         counter.server.enqueue(CaptureServer::ok(list({big})));
-        counter.doubleclick(1, Coupons::Use);
+        counter.doubleClick(1, Coupons::Use);
 
         QCOMPARE(counter.dialogs.texts(), told);
         QCOMPARE(counter.dialogs.shown().first().kind, u"question"_s);
@@ -374,12 +374,12 @@ private slots:
         QCOMPARE(counter.methods(), methods);
         const QList<QByteArray>& requests = counter.server.requests();
         if (puts >= 1)
-            QCOMPARE(CaptureServer::bodyof(requests.at(2)),
+            QCOMPARE(CaptureServer::bodyOf(requests.at(2)),
                      QByteArray(R"(json_data={"AdEvent":{"type":"usedcoupon", "member":{"id":7},)"
                                 R"("group":{"loadFromKeys":{"idExternal":"42" }},"fvalue":"20",)"
                                 R"("comment":"TC2","cause":{"id":"12"}}})"));
         if (puts >= 2)
-            QCOMPARE(CaptureServer::bodyof(requests.at(3)),
+            QCOMPARE(CaptureServer::bodyOf(requests.at(3)),
                      QByteArray(R"(json_data={"Sent":{"id":"12","status2":true,)"
                                 R"("dateUpdateStatus2":"2026-12-01 09:30:00"}})"));
         // The member stays shown with the coupons as the platform now lists them.
@@ -392,29 +392,29 @@ private slots:
     void useKeepsTheSale()
     {
         Counter counter;
-        counter.showmember(list({small}));
+        counter.showMember(list({small}));
         counter.window->addpoint()->setText(u"25,8"_s);
         counter.window->edvendeur()->setText(u"AB"_s);
         counter.window->ednumvente()->setText(u"V12"_s);
         counter.dialogs.script({false});
         counter.server.enqueue(CaptureServer::ok(member));
         counter.server.enqueue(CaptureServer::ok(list({})));
-        counter.doubleclick(0, Coupons::Use);
+        counter.doubleClick(0, Coupons::Use);
         QCOMPARE(counter.window->addpoint()->text(), u"25,8"_s);
         QCOMPARE(counter.window->edvendeur()->text(), u"AB"_s);
         QCOMPARE(counter.window->ednumvente()->text(), u"V12"_s);
-        QCOMPARE(counter.row(0), emptyrow);
+        QCOMPARE(counter.row(0), emptyRow);
     }
 
     void couponLackingAKeyIsTold()
     {
         Counter counter;
-        counter.showmember(list({small, R"({"trackCode":"TC2","fvalue":"20","id":"12"})", big}));
+        counter.showMember(list({small, R"({"trackCode":"TC2","fvalue":"20","id":"12"})", big}));
         QCOMPARE(counter.dialogs.shown().size(), 1);
         QCOMPARE(counter.dialogs.shown().first().kind, u"exception"_s);
         QCOMPARE(counter.dialogs.shown().first().text, u"Valeur 'endDate' introuvable"_s);
         QCOMPARE(counter.row(0), smallrow);
-        QCOMPARE(counter.row(1), emptyrow);
+        QCOMPARE(counter.row(1), emptyRow);
         QVERIFY(!counter.session().state().idle());
     }
 
@@ -423,7 +423,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("told");
-        const QStringList unreadable{Coupons::unreadablemessage()};
+        const QStringList unreadable{Coupons::unreadableMessage()};
         QTest::newRow("refusal") << QByteArray(R"({"ApiReturn":{"code":"KO","errorCode":"3008"}})")
                                  << QStringList();
         QTest::newRow("not JSON") << QByteArray("<html>panne</html>") << unreadable;
@@ -434,9 +434,9 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QStringList, told);
         Counter counter;
-        counter.showmember(reply);
+        counter.showMember(reply);
         QCOMPARE(counter.grid->rowCount(), 2);
-        QCOMPARE(counter.row(0), emptyrow);
+        QCOMPARE(counter.row(0), emptyRow);
         QCOMPARE(counter.dialogs.texts(), told);
         QVERIFY(!counter.session().state().idle());
     }

@@ -63,7 +63,7 @@ class TestEnrolmentForm : public QObject
             : connexion{counter.client(), buffer, [this] { return server.url(); }, log},
               session{MemberSession::Context{connexion, counter, settings, dialogs, clock}}
         {
-            form.setsession(&session);
+            form.setSession(&session);
         }
         template <typename T> T* control(const QString& name) { return form.findChild<T*>(name); }
         QLineEdit* edit(const QString& name) { return control<QLineEdit>(name); }
@@ -118,7 +118,7 @@ private slots:
 
         QCOMPARE(rig.server.requests().size(), 1);
         QCOMPARE(
-            CaptureServer::bodyof(rig.server.requests().at(0)),
+            CaptureServer::bodyOf(rig.server.requests().at(0)),
             QByteArray(
                 "json_data={\"FidelityMember\" : {\"name\":\"DURAND\",\"firstname\":\"\xC3\x89lo\xC3\xAFse\","
                 "\"email\":\"e@x.fr\",\"gender\":\"MME\",\"cardnumber\":\"4567890\","
@@ -154,7 +154,7 @@ private slots:
         auto* grid = rig.control<QTableView>(u"DBGrid1"_s);
         Person::click(grid->viewport(), grid->visualRect(enfants.index(1, 0)).center());
         QCOMPARE(enfants.value(1, u"Suppression"_s).toInt(), 1);
-        rig.form.insertenfant();
+        rig.form.insertChild();
         enfants.setData(enfants.index(2, 1), u"Zoé"_s);
         enfants.setData(enfants.index(2, 2), u"F"_s);
         rig.server.enqueue(CaptureServer::envelope("\"code\":\"OK\",\"id\":\"42\""));
@@ -166,11 +166,11 @@ private slots:
         QCOMPARE(rig.dialogs.texts(), QStringList());
         QCOMPARE(rig.server.requests().size(), 2);
         QCOMPARE(
-            CaptureServer::bodyof(rig.server.requests().at(0)),
+            CaptureServer::bodyOf(rig.server.requests().at(0)),
             QByteArray(
                 "json_data={\"FidelityMember\" : {\"id\":\"42\",\"firstname\":\"Marion\","
                 "\"criteria\":{\"cn1\":\"1\",\"cn2\":\"0\",\"cn3\":\"0\",\"cn4\":\"1\",\"cn5\":\"0\"}}}"));
-        const QByteArray child = CaptureServer::bodyof(rig.server.requests().at(1));
+        const QByteArray child = CaptureServer::bodyOf(rig.server.requests().at(1));
         QVERIFY2(child.contains("Zo\xC3\xA9") && !child.contains("Thomas"), child.constData());
         QVERIFY(rig.form.saved());
         QCOMPARE(rig.current.Getprenom(), u"Marion"_s);
@@ -200,8 +200,8 @@ private slots:
         rig.server.enqueue(CaptureServer::envelope("\"code\":\"OK\",\"id\":\"42\""));
         rig.valider();
         QCOMPARE(rig.server.requests().size(), 2);
-        QCOMPARE(CaptureServer::bodyof(rig.server.requests().at(1)),
-                 CaptureServer::bodyof(rig.server.requests().at(0)));
+        QCOMPARE(CaptureServer::bodyOf(rig.server.requests().at(1)),
+                 CaptureServer::bodyOf(rig.server.requests().at(0)));
         QVERIFY(rig.form.saved());
         QVERIFY(!rig.form.isVisible());
     }
@@ -224,7 +224,7 @@ private slots:
         rig.edit(u"eddtn"_s)->setText(u"25121980"_s);
         rig.edit(u"edmobile"_s)->setText(u"0612345678"_s);
         rig.edit(u"edmail"_s)->setText(u"e@x.fr"_s);
-        rig.form.insertenfant();
+        rig.form.insertChild();
         MemoryTable& enfants = rig.form.enfants();
         enfants.setData(enfants.index(0, 1), u"Zoé"_s);
         enfants.setData(enfants.index(0, 2), u"F"_s);
@@ -250,7 +250,7 @@ private slots:
         rig.server.enqueue(CaptureServer::envelope("\"code\":\"OK\",\"id\":\"c1\""));
         rig.valider();
         QCOMPARE(rig.server.requests().size(), 4);
-        QVERIFY(CaptureServer::bodyof(rig.server.requests().at(2))
+        QVERIFY(CaptureServer::bodyOf(rig.server.requests().at(2))
                     .startsWith("json_data={\"FidelityMember\" : {\"id\":\"77\","));
         QCOMPARE(rig.dialogs.texts().size(), 2); // the log trouble is told once
         QVERIFY(!rig.form.isVisible());
@@ -389,7 +389,7 @@ private slots:
         rig.open(SaveMode::Create);
         MemoryTable& enfants = rig.form.enfants();
         auto* grid = rig.control<QTableView>(u"DBGrid1"_s);
-        rig.form.insertenfant();
+        rig.form.insertChild();
         Person::click(grid->viewport(), grid->visualRect(enfants.index(0, 1)).center());
         Person::press(Qt::Key_Left);
         QCOMPARE(grid->currentIndex(), enfants.index(0, 0));
@@ -422,9 +422,9 @@ private slots:
         QCOMPARE(ChildrenDelegate::shown(u"04032015"_s), u"04/03/2015"_s);
 
         for (int i = 1; i < Member::maxenfants; ++i)
-            rig.form.insertenfant();
+            rig.form.insertChild();
         rig.dialogs.clear();
-        rig.form.insertenfant();
+        rig.form.insertChild();
         QCOMPARE(enfants.rowCount(), Member::maxenfants);
         QCOMPARE(rig.dialogs.texts(), QStringList{u"Une adhésion compte au plus dix enfants"_s});
     }
@@ -438,7 +438,7 @@ private slots:
         rig.open(SaveMode::Update);
         auto* grid = rig.control<QTableView>(u"DBGrid1"_s);
         QCoreApplication::processEvents();
-        QCOMPARE(GridReading::cuttitles(grid), QStringList());
+        QCOMPARE(GridReading::cutTitles(grid), QStringList());
         QVERIFY(GridReading::fits(grid));
         const QImage shown = grid->viewport()->grab().toImage();
         for (int row = 0; row < rig.form.enfants().rowCount(); ++row) {
@@ -466,8 +466,8 @@ private slots:
         RecordingReportOutput output;
         QStringList pharmacie{u"Pharmacie du Centre"_s, u"3 place Bellecour"_s, QString(), u"69002"_s,
                               u"Lyon"_s};
-        rig.form.setreportoutput(&output);
-        rig.form.setpharmacie([&pharmacie] { return pharmacie; });
+        rig.form.setReportOutput(&output);
+        rig.form.setPharmacie([&pharmacie] { return pharmacie; });
         loaded(rig.current);
         rig.open(SaveMode::Update);
         rig.edit(u"ednom"_s)->setText(u"DURAND"_s);

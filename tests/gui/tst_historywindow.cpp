@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray memberreply(const QByteArray& event)
+QByteArray memberReply(const QByteArray& event)
 {
     return "{\"FidelityMember\":{\"id\":7,\"cardnumber\":\"1010001\",\"name\":\"DUPONT\",\"firstname\":"
            "\"Marie\",\"nbPoint\":110" +
@@ -64,21 +64,21 @@ public:
                                             m_shell, m_clock);
     }
 
-    CounterWindow& counter() { return program->counterwindow(); }
-    HistoryWindow& history() { return program->historywindow(); }
-    MemoryTable& historique() { return program->datamodule().historique(); }
+    CounterWindow& counter() { return program->counterWindow(); }
+    HistoryWindow& history() { return program->historyWindow(); }
+    MemoryTable& historique() { return program->dataModule().historique(); }
 
     // Looks the member up by its card number; the reply carries the given event value.
-    void showmember(const QByteArray& event)
+    void showMember(const QByteArray& event)
     {
-        server.enqueue(CaptureServer::ok(memberreply(event)));
+        server.enqueue(CaptureServer::ok(memberReply(event)));
         Person::submit(counter().search(), u"1010001"_s);
     }
     void historique_click() { counter().findChild<QToolButton*>(u"ToolButton3"_s)->click(); }
     // The visible columns of the grid, one "Date|Type|Commentaire" text per row.
     QStringList shownrows()
     {
-        const QTableView* grid = history().DBGrid1();
+        const QTableView* grid = history().eventsGrid();
         QStringList out;
         for (int row = 0; row < grid->model()->rowCount(); ++row) {
             QStringList cells;
@@ -140,7 +140,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(QStringList, rows);
         Fixture f;
-        f.showmember(event);
+        f.showMember(event);
         QVERIFY(f.counter().lblnom()->text().contains(u"DUPONT"_s));
         f.dialogs.clear();
         f.historique_click();
@@ -151,14 +151,14 @@ private slots:
         QCOMPARE(f.history().isVisible(), !rows.isEmpty());
         QCOMPARE(f.shownrows(), rows);
         if (!rows.isEmpty())
-            QCOMPARE(f.history().DBGrid1()->currentIndex().row(), 0);
+            QCOMPARE(f.history().eventsGrid()->currentIndex().row(), 0);
     }
 
     // The event value outlives the member shown; the button must not act on it once idle.
     void idleDoesNothing()
     {
         Fixture f;
-        f.showmember("{\"list\":[" + sale + "," + points + "]}");
+        f.showMember("{\"list\":[" + sale + "," + points + "]}");
         Person::click(f.counter().search());
         Person::press(Qt::Key_End);
         Person::press(Qt::Key_Backspace);
@@ -172,27 +172,27 @@ private slots:
     void layoutAndCloseEmptiesTheTable()
     {
         Fixture f;
-        f.showmember("{\"list\":[" + sale + "," + points + "]}");
+        f.showMember("{\"list\":[" + sale + "," + points + "]}");
         f.historique_click();
         HistoryWindow& w = f.history();
         QVERIFY(w.isVisible());
         QVERIFY(!w.isModal());
         QCOMPARE(w.windowTitle(), u"Historique "_s);
         QCOMPARE(w.size(), QSize(505, 231));
-        const QTableView* grid = w.DBGrid1();
+        const QTableView* grid = w.eventsGrid();
         QVERIFY(grid->isColumnHidden(0));
         QVERIFY(grid->isColumnHidden(4));
         // Within the window's width (columnsReadWhole): "Date" and "Type" no wider than of old.
         QVERIFY(grid->columnWidth(1) <= 130);
         QVERIFY(grid->columnWidth(2) <= 180);
         QCOMPARE(grid->model()->headerData(3, Qt::Horizontal).toString(), u"Commentaire"_s);
-        QCOMPARE(w.Button1()->text(), u"Annuler"_s);
-        QCOMPARE(w.Button1()->parentWidget()->height(), 41);
-        QCOMPARE(w.Button1()->geometry().center().x(), w.Button1()->parentWidget()->width() / 2);
+        QCOMPARE(w.cancelButton()->text(), u"Annuler"_s);
+        QCOMPARE(w.cancelButton()->parentWidget()->height(), 41);
+        QCOMPARE(w.cancelButton()->geometry().center().x(), w.cancelButton()->parentWidget()->width() / 2);
         const QStringList rows = f.shownrows();
         QCOMPARE(rows.size(), 2);
 
-        Person::click(w.Button1());
+        Person::click(w.cancelButton());
         QVERIFY(!w.isVisible());
         QCOMPARE(f.historique().rowCount(), 0);
 
@@ -227,21 +227,21 @@ private slots:
         for (int i = 1; i < sales; ++i)
             events.append(sale);
         Fixture f;
-        f.showmember("{\"list\":[" + events.join(',') + "]}");
+        f.showMember("{\"list\":[" + events.join(',') + "]}");
         f.historique_click();
         HistoryWindow& w = f.history();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.size(), QSize(505, 231));
-        QTableView* grid = w.DBGrid1();
+        QTableView* grid = w.eventsGrid();
         QCOMPARE(grid->verticalScrollBar()->isVisible(), sales > 5);
-        QCOMPARE(GridReading::cuttitles(grid), QStringList());
+        QCOMPARE(GridReading::cutTitles(grid), QStringList());
         QVERIFY(GridReading::fits(grid));
-        const int date = f.historique().fieldindex(u"Date"_s);
-        const int type = f.historique().fieldindex(u"Type"_s);
-        const int comment = f.historique().fieldindex(u"Commentaire"_s);
-        QCOMPARE(GridReading::cuttexts(grid, date) + GridReading::cuttexts(grid, type), QStringList());
+        const int date = f.historique().fieldIndex(u"Date"_s);
+        const int type = f.historique().fieldIndex(u"Type"_s);
+        const int comment = f.historique().fieldIndex(u"Commentaire"_s);
+        QCOMPARE(GridReading::cutTexts(grid, date) + GridReading::cutTexts(grid, type), QStringList());
         const QString whole = u"Code Vendeur : VENDEUR-07 N° vente : VENTE-2026-000123456"_s.left(50);
-        QCOMPARE(GridReading::cuttexts(grid, comment), QStringList{whole});
+        QCOMPARE(GridReading::cutTexts(grid, comment), QStringList{whole});
         const QModelIndex cut = f.historique().index(0, comment);
         QCOMPARE(cut.data().toString(), whole);
         QCOMPARE(GridReading::tooltip(grid, cut), whole);
@@ -266,7 +266,7 @@ private slots:
         QFETCH(bool, click);
         QFETCH(int, close);
         Fixture f;
-        f.showmember("{\"list\":[" + sale + "," + points + "]}");
+        f.showMember("{\"list\":[" + sale + "," + points + "]}");
         CounterWindow& counter = f.counter();
         QVERIFY(QTest::qWaitForWindowActive(&counter));
         QCOMPARE(QApplication::focusWidget(), counter.dbgridproduits());
@@ -284,13 +284,13 @@ private slots:
         if (close)
             QTest::keyClick(w.windowHandle(), Qt::Key(close));
         else
-            clickat(w.Button1());
+            clickat(w.cancelButton());
         QVERIFY(!w.isVisible());
 
         QTRY_VERIFY(counter.isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), counter.dbgridproduits());
         QTest::keyClick(counter.windowHandle(), Qt::Key_A, Qt::NoModifier);
-        QCOMPARE(f.program->countersession().state().Produits().size(), 1);
+        QCOMPARE(f.program->counterSession().state().Produits().size(), 1);
     }
 
     // The window opens on its list, also after the keyboard was left on "Annuler", and Escape
@@ -298,14 +298,14 @@ private slots:
     void opensOnItsList()
     {
         Fixture f;
-        f.showmember("{\"list\":[" + sale + "," + points + "]}");
+        f.showMember("{\"list\":[" + sale + "," + points + "]}");
         HistoryWindow& w = f.history();
         for (int opening = 0; opening < 2; ++opening) {
             f.historique_click();
             QVERIFY(QTest::qWaitForWindowActive(&w));
-            QTRY_COMPARE(QApplication::focusWidget(), w.DBGrid1());
+            QTRY_COMPARE(QApplication::focusWidget(), w.eventsGrid());
             Person::press(Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), w.Button1());
+            QCOMPARE(QApplication::focusWidget(), w.cancelButton());
             Person::press(Qt::Key_Escape);
             QVERIFY(!w.isVisible());
         }

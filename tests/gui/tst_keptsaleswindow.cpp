@@ -41,7 +41,7 @@ KeptSale sale(const QString& name, const QString& card, const QString& amount, c
     return sale;
 }
 
-QString accessiblename(QWidget* widget)
+QString accessibleNameOf(QWidget* widget)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     return accessible ? accessible->text(QAccessible::Name) : QString();
@@ -53,12 +53,12 @@ class Fixture
 {
 public:
     explicit Fixture(const QString& folder = QString())
-        : path(KeptSales::pathin(folder.isEmpty() ? m_dir.path() : folder)), store(path, m_clock),
-          window(store, dialogs), list(window.listeventes()),
+        : path(KeptSales::pathIn(folder.isEmpty() ? m_dir.path() : folder)), store(path, m_clock),
+          window(store, dialogs), list(window.keptSalesList()),
           supprimer(window.findChild<QPushButton*>(u"supprimer"_s)),
           fermer(window.findChild<QPushButton*>(u"fermer"_s)),
-          erreurliste(window.findChild<QLabel*>(u"erreurliste"_s)),
-          aucunevente(window.findChild<QLabel*>(u"aucunevente"_s))
+          listErrorLabel(window.findChild<QLabel*>(u"erreurliste"_s)),
+          noSaleLabel(window.findChild<QLabel*>(u"aucunevente"_s))
     {
     }
 
@@ -122,8 +122,8 @@ public:
     QTableWidget* const list;
     QPushButton* const supprimer;
     QPushButton* const fermer;
-    QLabel* const erreurliste;
-    QLabel* const aucunevente;
+    QLabel* const listErrorLabel;
+    QLabel* const noSaleLabel;
 };
 
 const QString dupont = u"DUPONT Jean (1010001)|12,50 €|07|A-1|01/12/2026 10:30:00|"_s;
@@ -168,12 +168,12 @@ private slots:
         QCOMPARE(f.rows(), (QStringList{dupont + u"Envoi en cours"_s,
                                         martin + u"Erreur de socket n° 111 Connexion refusée."_s, oconnor}));
         QCOMPARE(f.list->item(1, 5)->toolTip(), failure);
-        QCOMPARE(GridReading::cuttitles(f.list), QStringList());
+        QCOMPARE(GridReading::cutTitles(f.list), QStringList());
         QVERIFY(GridReading::fits(f.list));
         QCOMPARE(f.selected(), 0);
         QVERIFY(f.supprimer->isEnabled());
-        QVERIFY(!f.erreurliste->isVisible());
-        QVERIFY(!f.aucunevente->isVisible());
+        QVERIFY(!f.listErrorLabel->isVisible());
+        QVERIFY(!f.noSaleLabel->isVisible());
         QVERIFY(f.dialogs.shown().isEmpty());
     }
 
@@ -190,10 +190,10 @@ private slots:
                                 "a été coupée après l'envoi de la demande, elle sera essayée à nouveau."_s;
         QCOMPARE(f.store.release(1, failure, KeptSales::Departure::NotLeft), KeptSales::Status::Done);
         QVERIFY(f.open());
-        QCOMPARE(GridReading::cuttitles(f.list), QStringList());
+        QCOMPARE(GridReading::cutTitles(f.list), QStringList());
         QVERIFY(GridReading::fits(f.list));
         const QModelIndex client = f.list->model()->index(3, 0);
-        QVERIFY(GridReading::cuttexts(f.list, 0).contains(name + u" (1010005)"_s));
+        QVERIFY(GridReading::cutTexts(f.list, 0).contains(name + u" (1010005)"_s));
         QCOMPARE(GridReading::tooltip(f.list, client), name + u" (1010005)"_s);
         // The failure's own tooltip, its whole text.
         QCOMPARE(GridReading::tooltip(f.list, f.list->model()->index(0, 5)), failure);
@@ -285,16 +285,16 @@ private slots:
         Person::press(Qt::Key_Delete);
         QCOMPARE(f.rows(), QStringList{dupont});
         QCOMPARE(f.selected(), 0);
-        QVERIFY(!f.aucunevente->isVisible());
+        QVERIFY(!f.noSaleLabel->isVisible());
         Person::press(Qt::Key_Delete);
         QCOMPARE(f.rows(), QStringList());
         QCOMPARE(f.infile(), QStringList());
         QCOMPARE(changed.size(), 3);
         QCOMPARE(f.dialogs.shown().size(), 3);
 
-        QVERIFY(f.aucunevente->isVisible());
-        QCOMPARE(f.aucunevente->text(), u"Aucune vente en attente d'envoi."_s);
-        QCOMPARE(accessiblename(f.aucunevente), f.aucunevente->text());
+        QVERIFY(f.noSaleLabel->isVisible());
+        QCOMPARE(f.noSaleLabel->text(), u"Aucune vente en attente d'envoi."_s);
+        QCOMPARE(accessibleNameOf(f.noSaleLabel), f.noSaleLabel->text());
         QVERIFY(!f.supprimer->isEnabled());
         Person::press(Qt::Key_Delete);
         QCOMPARE(f.dialogs.shown().size(), 3);
@@ -371,10 +371,10 @@ private slots:
         const QString told = u"Le fichier des ventes en attente "_s + f.path +
                              u" ne s'ouvre pas : Un élément du chemin n'est pas un dossier."_s;
         QCOMPARE(f.list->rowCount(), 0);
-        QVERIFY(f.erreurliste->isVisible());
-        QCOMPARE(f.erreurliste->text(), told);
-        QCOMPARE(accessiblename(f.erreurliste), told);
-        QVERIFY(!f.aucunevente->isVisible());
+        QVERIFY(f.listErrorLabel->isVisible());
+        QCOMPARE(f.listErrorLabel->text(), told);
+        QCOMPARE(accessibleNameOf(f.listErrorLabel), told);
+        QVERIFY(!f.noSaleLabel->isVisible());
         QVERIFY(!f.supprimer->isEnabled());
         Person::press(Qt::Key_Delete);
         QVERIFY(f.dialogs.shown().isEmpty());
@@ -382,8 +382,8 @@ private slots:
         QVERIFY(file.remove());
         QVERIFY(QDir().mkpath(folder));
         f.window.reload();
-        QVERIFY(!f.erreurliste->isVisible());
-        QVERIFY(f.aucunevente->isVisible());
+        QVERIFY(!f.listErrorLabel->isVisible());
+        QVERIFY(f.noSaleLabel->isVisible());
     }
 
     // Opened as the counter opens it: on its list; Tab goes round the list and both buttons, each
@@ -405,7 +405,7 @@ private slots:
         f.keepthree();
         for (int opening = 0; opening < 2; ++opening) {
             QStringList visited;
-            Person::whenshown(&f.window, [&] {
+            Person::whenShown(&f.window, [&] {
                 // Shown and modal is not yet active: the keyboard comes with activation.
                 if (!QTest::qWaitForWindowActive(&f.window))
                     visited.append(u"(pas active)"_s);
@@ -436,9 +436,9 @@ private slots:
             QVERIFY(f.dialogs.shown().isEmpty());
             QCOMPARE(f.rows().size(), 3);
         }
-        QCOMPARE(accessiblename(f.list), u"Ventes en attente d'envoi"_s);
-        QCOMPARE(accessiblename(f.supprimer), u"Supprimer"_s);
-        QCOMPARE(accessiblename(f.fermer), u"Fermer"_s);
+        QCOMPARE(accessibleNameOf(f.list), u"Ventes en attente d'envoi"_s);
+        QCOMPARE(accessibleNameOf(f.supprimer), u"Supprimer"_s);
+        QCOMPARE(accessibleNameOf(f.fermer), u"Fermer"_s);
     }
 };
 

@@ -64,7 +64,7 @@ struct Fixture
     // The Authorization header of the counter client; empty while it has none.
     QByteArray authorization() const
     {
-        const HttpHeaders& headers = counter.customheaders();
+        const HttpHeaders& headers = counter.customHeaders();
         return headers.empty() ? QByteArray() : headers.front().second;
     }
     qsizetype updatechecks() const { return update.requests().size(); }
@@ -100,7 +100,7 @@ struct Fixture
 
     // Runs `during` once the window's modal loop is running, and closes the window if `during`
     // left it open, so that a failed check cannot hang the test.
-    void whenmodal(const std::function<void()>& during)
+    void whenModal(const std::function<void()>& during)
     {
         QTimer::singleShot(0, window.get(), [this, during] {
             during();
@@ -120,7 +120,7 @@ struct Fixture
     std::unique_ptr<ParametersWindow> window;
 };
 
-void writecomplete(const QString& folder)
+void writeComplete(const QString& folder)
 {
     Settings held(folder);
     Settings::Values values;
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(f.button(QStringLiteral("Button2"))->text(), QStringLiteral("Annuler"));
         auto* progress = w.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
         QVERIFY(progress);
-        QCOMPARE(w.progressbar(), progress);
+        QCOMPARE(w.progressBar(), progress);
         QVERIFY(progress->isHidden());
         const QList<QWidget*> others = {progress, f.button(QStringLiteral("Button1")),
                                         f.button(QStringLiteral("Button2"))};
@@ -212,12 +212,12 @@ private slots:
         QTemporaryDir dir;
         Fixture f(dir.path());
         bool sawmodal = false;
-        f.whenmodal([&] {
+        f.whenModal([&] {
             QVERIFY(f.window->isVisible());
             QCOMPARE(QApplication::activeModalWidget(), f.window.get());
             QCOMPARE(f.dialogs.texts(), QStringList{kconnexionmissing});
             QVERIFY(f.unmasked());
-            QCOMPARE(f.edit(QStringLiteral("edurladelya"))->text(), Settings::defaulturl());
+            QCOMPARE(f.edit(QStringLiteral("edurladelya"))->text(), Settings::defaultUrl());
             sawmodal = true;
             // Escape does not close the window behind the buttons' back.
             Person::press(Qt::Key_Escape);
@@ -232,14 +232,14 @@ private slots:
         f.window->formcreate();
         QVERIFY(sawmodal);
         QVERIFY(!f.window->isVisible());
-        QVERIFY(!f.session.endrequested());
+        QVERIFY(!f.session.endRequested());
         QCOMPARE(f.dialogs.texts(), QStringList{kconnexionmissing});
         QVERIFY(f.masked());
 
         QCOMPARE(f.settings.applicationdata(), dir.path() + u'/');
-        QCOMPARE(filledlines(dir.filePath(QStringLiteral("quilba.ini"))),
+        QCOMPARE(filledLines(dir.filePath(QStringLiteral("quilba.ini"))),
                  "[connexion]\nAPIKEY=\" cle \"\nLOGIN=zo\xC3\xA9\nPWD=a;b:c\nIDPHARMA=P42\nURL=" +
-                     Settings::defaulturl().toUtf8() +
+                     Settings::defaultUrl().toUtf8() +
                      "\n[pharmacie]\nlibelle=\nadresse=\nadresse2=\ncp=\nville=");
         QCOMPARE(f.settings.apikey(), QStringLiteral(" cle "));
         QCOMPARE(f.settings.getpharmacie(), QStringList(5, QString()));
@@ -261,7 +261,7 @@ private slots:
         QFETCH(QString, empty);
         QTemporaryDir dir;
         Fixture f(dir.path());
-        f.whenmodal([&] {
+        f.whenModal([&] {
             for (const QString& name :
                  {QStringLiteral("edapikey"), QStringLiteral("edcodepharmacie"), QStringLiteral("edpwd"),
                   QStringLiteral("edlogin"), QStringLiteral("libellepharma")})
@@ -276,7 +276,7 @@ private slots:
             f.click(QStringLiteral("Button2"));
         });
         f.window->formcreate();
-        QVERIFY(f.session.endrequested());
+        QVERIFY(f.session.endRequested());
         QCOMPARE(f.updatechecks(), 0);
     }
 
@@ -296,13 +296,13 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, text);
         QTemporaryDir dir;
-        writecomplete(dir.path());
-        const QByteArray before = readfile(dir.filePath(QStringLiteral("quilba.ini")));
+        writeComplete(dir.path());
+        const QByteArray before = readFile(dir.filePath(QStringLiteral("quilba.ini")));
         Fixture f(dir.path());
         f.window->formcreate();
         const QByteArray held = f.authorization();
         QCOMPARE(held, "Basic " + QByteArray("cle;pharma:secret").toBase64());
-        f.whenmodal([&] {
+        f.whenModal([&] {
             QGuiApplication::clipboard()->setText(text);
             f.edit(box)->selectAll();
             f.edit(box)->paste();
@@ -315,7 +315,7 @@ private slots:
             f.click(QStringLiteral("Button2"));
         });
         f.window->exec();
-        QCOMPARE(readfile(dir.filePath(QStringLiteral("quilba.ini"))), before);
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("quilba.ini"))), before);
         QCOMPARE(f.authorization(), held);
         QCOMPARE(f.settings.password(), QStringLiteral("secret"));
     }
@@ -324,8 +324,8 @@ private slots:
     {
         QTemporaryDir dir;
         Fixture f(dir.path());
-        QSignalSpy ended(&f.session, &SettingsSession::endapplication);
-        f.whenmodal([&] {
+        QSignalSpy ended(&f.session, &SettingsSession::endApplication);
+        f.whenModal([&] {
             for (const QString& name : kedits)
                 f.type(name, QStringLiteral("1"));
             f.click(QStringLiteral("Button2"));
@@ -333,7 +333,7 @@ private slots:
         f.window->formcreate();
         QVERIFY(!f.window->isVisible());
         QCOMPARE(f.dialogs.texts(), (QStringList{kconnexionmissing, knotcomplete}));
-        QVERIFY(f.session.endrequested());
+        QVERIFY(f.session.endRequested());
         QCOMPARE(ended.count(), 1);
         QVERIFY(f.authorization().isEmpty());
         QCOMPARE(f.updatechecks(), 0);
@@ -355,26 +355,26 @@ private slots:
         QCOMPARE(f.authorization(), "Basic " + QByteArray("k;l:p").toBase64());
         QCOMPARE(f.updatechecks(), 1);
 
-        f.whenmodal([&] { f.click(QStringLiteral("Button2")); });
+        f.whenModal([&] { f.click(QStringLiteral("Button2")); });
         f.window->exec();
         QCOMPARE(f.dialogs.texts(), QStringList{knotcomplete});
-        QVERIFY(f.session.endrequested());
+        QVERIFY(f.session.endRequested());
     }
 
     void annulerWithCompleteSettingsKeepsHeldValues()
     {
         QTemporaryDir dir;
-        writecomplete(dir.path());
-        const QByteArray file = readfile(dir.filePath(QStringLiteral("quilba.ini")));
+        writeComplete(dir.path());
+        const QByteArray file = readFile(dir.filePath(QStringLiteral("quilba.ini")));
         Fixture f(dir.path());
         f.window->formcreate();
         QVERIFY(!f.window->isVisible());
         QVERIFY(f.dialogs.texts().isEmpty());
         QCOMPARE(f.updatechecks(), 1);
         const QByteArray held = "Basic " + QByteArray("cle;pharma:secret").toBase64();
-        QCOMPARE(f.counter.customheaders(), (HttpHeaders{{"Authorization", held}}));
+        QCOMPARE(f.counter.customHeaders(), (HttpHeaders{{"Authorization", held}}));
 
-        f.whenmodal([&] {
+        f.whenModal([&] {
             QVERIFY(f.masked());
             QCOMPARE(f.edit(QStringLiteral("villepharma"))->text(), QStringLiteral("Agde"));
             f.type(QStringLiteral("edapikey"), QStringLiteral("autre"));
@@ -382,13 +382,13 @@ private slots:
             f.click(QStringLiteral("Button2"));
         });
         f.window->exec();
-        QVERIFY(!f.session.endrequested());
+        QVERIFY(!f.session.endRequested());
         QVERIFY(f.dialogs.texts().isEmpty());
         QCOMPARE(f.settings.apikey(), QStringLiteral("cle"));
-        QCOMPARE(f.settings.authorizationvalue(), held);
+        QCOMPARE(f.settings.authorizationValue(), held);
         QCOMPARE(f.authorization(), held);
         QCOMPARE(f.updatechecks(), 1);
-        QCOMPARE(readfile(dir.filePath(QStringLiteral("quilba.ini"))), file);
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("quilba.ini"))), file);
         // The boxes are not reset: they show what was typed when the window opens again.
         QCOMPARE(f.edit(QStringLiteral("edapikey"))->text(), QStringLiteral("autre"));
     }
@@ -401,7 +401,7 @@ private slots:
         blocker.close();
         const QString folder = dir.filePath(QStringLiteral("fichier/Quilba"));
         Fixture f(folder);
-        f.whenmodal([&] { f.click(QStringLiteral("Button2")); });
+        f.whenModal([&] { f.click(QStringLiteral("Button2")); });
         f.window->formcreate();
         QCOMPARE(f.dialogs.texts(),
                  (QStringList{QStringLiteral("Impossible de créer le répertoire de travail"),
@@ -415,7 +415,7 @@ private slots:
         // A folder where the settings file should be: it can be neither read nor written.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("quilba.ini")));
         Fixture f(dir.path());
-        f.whenmodal([&] {
+        f.whenModal([&] {
             for (const QString& name : {QStringLiteral("edapikey"), QStringLiteral("edcodepharmacie"),
                                         QStringLiteral("edpwd"), QStringLiteral("edlogin")})
                 f.type(name, QStringLiteral("x"));
@@ -457,21 +457,21 @@ private slots:
         QString folder = dir.path();
         QString holder;
         if (link) {
-            writecomplete(elsewhere.path());
+            writeComplete(elsewhere.path());
             holder = elsewhere.filePath(QStringLiteral("quilba.ini"));
             QVERIFY(QFile::link(holder, dir.filePath(QStringLiteral("quilba.ini"))));
         } else {
             if (!disk.ok())
                 QSKIP(qPrintable(disk.reason()));
             folder = disk.path();
-            writecomplete(folder);
+            writeComplete(folder);
             holder = disk.filePath(QStringLiteral("quilba.ini"));
             QVERIFY(disk.fill());
         }
-        const QByteArray before = readfile(holder);
+        const QByteArray before = readFile(holder);
         Fixture f(folder);
         f.window->formcreate();
-        f.whenmodal([&] {
+        f.whenModal([&] {
             f.type(QStringLiteral("edpwd"), QStringLiteral("nouveau"));
             f.click(QStringLiteral("Button1"));
         });
@@ -485,7 +485,7 @@ private slots:
                      QStringLiteral(" ».\n") + reason +
                      QStringLiteral(
                          "\nLes paramètres saisis restent utilisés jusqu'à la fermeture du programme."));
-        QCOMPARE(readfile(holder), before);
+        QCOMPARE(readFile(holder), before);
         QCOMPARE(QFileInfo(folder + QStringLiteral("/quilba.ini")).isSymLink(), link);
         QVERIFY(!f.window->isVisible());
         QCOMPARE(f.settings.password(), QStringLiteral("nouveau"));
@@ -496,7 +496,7 @@ private slots:
     void credentialsMaskedWithHash()
     {
         QTemporaryDir dir;
-        writecomplete(dir.path());
+        writeComplete(dir.path());
         Fixture f(dir.path());
         f.window->formcreate();
         f.window->show();
@@ -526,7 +526,7 @@ private slots:
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, unmasks);
         QTemporaryDir dir;
-        writecomplete(dir.path());
+        writeComplete(dir.path());
         Fixture f(dir.path());
         f.window->formcreate();
         f.window->show();

@@ -113,7 +113,7 @@ private slots:
                             },
                             [&](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); }});
         PreviewReportOutput output;
-        QVERIFY(!output.print(ReportLayout::fromresource(layout)));
+        QVERIFY(!output.print(ReportLayout::fromResource(layout)));
 
         QCOMPARE(shown, title);
         QCOMPARE(geometry, QGuiApplication::primaryScreen()->availableGeometry());

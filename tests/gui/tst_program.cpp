@@ -24,7 +24,7 @@
 
 namespace {
 
-QStringList commandline(std::initializer_list<const char*> switches)
+QStringList commandLine(std::initializer_list<const char*> switches)
 {
     QStringList arguments{QStringLiteral("quilba")};
     for (const char* s : switches)
@@ -39,7 +39,7 @@ void type(QWidget* window, const char* name, const QString& text)
     edit->setText(text);
 }
 
-void writeini(const QString& folder, const QString& url)
+void writeIni(const QString& folder, const QString& url)
 {
     QFile ini(folder + QStringLiteral("/quilba.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -63,7 +63,7 @@ private slots:
 
     void frenchStandardButtons()
     {
-        Program::prepareapplication();
+        Program::prepareApplication();
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Oui"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Non"));
@@ -72,7 +72,7 @@ private slots:
     void emptyWorkFolderAsksThenWritesTheTenKeys()
     {
         ScriptedDialogs dialogs;
-        Person::whenmodal<ParametersWindow>([](ParametersWindow* window) {
+        Person::whenModal<ParametersWindow>([](ParametersWindow* window) {
             QCOMPARE(window->windowTitle(), QStringLiteral("Saisie des Paramètres"));
             type(window, "edapikey", QStringLiteral("cle"));
             type(window, "edcodepharmacie", QStringLiteral("42"));
@@ -81,13 +81,13 @@ private slots:
             type(window, "libellepharma", QStringLiteral("Pharmacie du Marché"));
             Person::click(window->findChild<QPushButton*>(QStringLiteral("Button1")));
         });
-        Program program(Switches(commandline({})), dialogs, m_shell, m_clock);
+        Program program(Switches(commandLine({})), dialogs, m_shell, m_clock);
 
-        QVERIFY(!program.endrequested());
+        QVERIFY(!program.endRequested());
         QCOMPARE(dialogs.texts(),
                  QStringList{QStringLiteral("Vous devez renseigner les parametres de connexion")});
-        QVERIFY(program.counterwindow().isVisible());
-        QVERIFY(!program.logwindow().isVisible());
+        QVERIFY(program.counterWindow().isVisible());
+        QVERIFY(!program.logWindow().isVisible());
         QFile ini(m_work.filePath(QStringLiteral("quilba.ini")));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(ini.readAll());
@@ -95,18 +95,18 @@ private slots:
                                 "libelle=Pharmacie du Marché", "adresse=", "adresse2=", "cp=", "ville="})
             QVERIFY2(text.contains(QString::fromUtf8(key)), key);
         // The connection holder took the Authorization header built at validation.
-        QCOMPARE(program.connexion().client().customheaders().size(), size_t(1));
-        QCOMPARE(program.connexion().client().customheaders().front().first, QByteArray("Authorization"));
+        QCOMPARE(program.connexion().client().customHeaders().size(), size_t(1));
+        QCOMPARE(program.connexion().client().customHeaders().front().first, QByteArray("Authorization"));
     }
 
     void annulerAtStartEndsTheProgram()
     {
         ScriptedDialogs dialogs;
-        Person::whenmodal<ParametersWindow>([](ParametersWindow* window) {
+        Person::whenModal<ParametersWindow>([](ParametersWindow* window) {
             Person::click(window->findChild<QPushButton*>(QStringLiteral("Button2")));
         });
-        Program program(Switches(commandline({})), dialogs, m_shell, m_clock);
-        QVERIFY(program.endrequested());
+        Program program(Switches(commandLine({})), dialogs, m_shell, m_clock);
+        QVERIFY(program.endRequested());
         QVERIFY(dialogs.texts().contains(
             QStringLiteral("Les parametres ne sont pas complets - l'application ne peut pas fonctionner")));
     }
@@ -114,26 +114,26 @@ private slots:
     void debugShowsAndLogRecordsAPut()
     {
         CaptureServer server;
-        writeini(m_work.path(), server.url());
+        writeIni(m_work.path(), server.url());
         server.enqueue(CaptureServer::ok("{\"ApiReturn\":{\"code\":\"OK\",\n\"id\":\"7\"}}"));
         CaptureServer update;
         qputenv("QUILBA_UPDATE_URL", update.url(QStringLiteral("/updatequilba")).toUtf8());
         update.enqueue(CaptureServer::ok("1.4\n"));
         ScriptedDialogs dialogs;
         {
-            Program program(Switches(commandline({"-debug", "/LOG"})), dialogs, m_shell, m_clock);
+            Program program(Switches(commandLine({"-debug", "/LOG"})), dialogs, m_shell, m_clock);
             QVERIFY(dialogs.texts().isEmpty());
-            QVERIFY(program.logwindow().isVisible());
+            QVERIFY(program.logWindow().isVisible());
             // The update check ran at start: the log window shows the version text.
             QCOMPARE(update.requests().size(), 1);
-            QCOMPARE(program.logwindow().memo()->toPlainText(), QStringLiteral("1.4\n"));
-            QVERIFY(!program.parameterswindow().isVisible());
+            QCOMPARE(program.logWindow().memo()->toPlainText(), QStringLiteral("1.4\n"));
+            QVERIFY(!program.parametersWindow().isVisible());
 
             const Connection::Sent answer =
                 program.connexion().put(QStringLiteral("json_data={\"a\":\"é\"}"));
             QCOMPARE(answer.result.envelope, QStringLiteral("{\"code\":\"OK\",\"id\":\"7\"}"));
             QCOMPARE(answer.messages, QStringList());
-            QCOMPARE(program.logwindow().memo()->toPlainText(),
+            QCOMPARE(program.logWindow().memo()->toPlainText(),
                      QStringLiteral("{\"ApiReturn\":{\"code\":\"OK\",\n\"id\":\"7\"}}"));
             QCOMPARE(server.requests().size(), 1);
             QVERIFY(server.requests().front().contains("Authorization: Basic Y2xlO3BoYXJtYTpzZWNyZXQ="));
@@ -148,16 +148,16 @@ private slots:
 
     void kestrelSetsTheProxyOnEveryClient()
     {
-        writeini(m_work.path(), QStringLiteral("http://127.0.0.1:1/apiv1/webapi.do"));
+        writeIni(m_work.path(), QStringLiteral("http://127.0.0.1:1/apiv1/webapi.do"));
         ScriptedDialogs dialogs;
-        Program program(Switches(commandline({"-kestrel"})), dialogs, m_shell, m_clock);
-        QCOMPARE(program.counterclient().client().proxy().port, 8080);
-        QCOMPARE(program.connexion().client().proxy().host, Program::kestrelproxy().host);
-        QCOMPARE(program.updater().httpmaj().proxy().host, Program::kestrelproxy().host);
+        Program program(Switches(commandLine({"-kestrel"})), dialogs, m_shell, m_clock);
+        QCOMPARE(program.counterClient().client().proxy().port, 8080);
+        QCOMPARE(program.connexion().client().proxy().host, Program::kestrelProxy().host);
+        QCOMPARE(program.updater().httpmaj().proxy().host, Program::kestrelProxy().host);
         // The group's proxy account: seven capital letters; eight characters, letters then digits.
         QVERIFY(
-            QRegularExpression(QStringLiteral("^[A-Z]{7}$")).match(Program::kestrelproxy().user).hasMatch());
-        const QString password = Program::kestrelproxy().password;
+            QRegularExpression(QStringLiteral("^[A-Z]{7}$")).match(Program::kestrelProxy().user).hasMatch());
+        const QString password = Program::kestrelProxy().password;
         QCOMPARE(password.size(), 8);
         QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z]+[0-9]+$")).match(password).hasMatch(),
                  qPrintable(password));
@@ -177,24 +177,24 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(bool, ends);
-        writeini(m_work.path(), url);
+        writeIni(m_work.path(), url);
         ScriptedDialogs dialogs;
-        Program program(Switches(commandline({})), dialogs, m_shell, m_clock);
-        QVERIFY(!program.endrequested());
+        Program program(Switches(commandLine({})), dialogs, m_shell, m_clock);
+        QVERIFY(!program.endRequested());
         dialogs.clear(); // the update check at start cannot reach its server
         QSignalSpy finished(&program, &Program::finished);
         bool shown = false;
-        Person::whenmodal<ParametersWindow>([&](ParametersWindow* window) {
+        Person::whenModal<ParametersWindow>([&](ParametersWindow* window) {
             shown = true;
             Person::click(window->findChild<QPushButton*>(QStringLiteral("Button2")));
         });
-        auto* parametres = program.counterwindow().findChild<QToolButton*>(QStringLiteral("ToolButton5"));
+        auto* parametres = program.counterWindow().findChild<QToolButton*>(QStringLiteral("ToolButton5"));
         QVERIFY(parametres);
         Person::click(parametres);
         QVERIFY(shown);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(finished.count(), ends ? 1 : 0);
-        QCOMPARE(program.counterwindow().isVisible(), !ends);
+        QCOMPARE(program.counterWindow().isVisible(), !ends);
         QCOMPARE(dialogs.texts(),
                  ends ? QStringList{QStringLiteral(
                             "Les parametres ne sont pas complets - l'application ne peut pas fonctionner")}

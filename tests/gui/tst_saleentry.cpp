@@ -33,7 +33,7 @@ class Counter final : public CounterRig
 public:
     Counter() : CounterRig({u"-nocoupon"_s}, u"12"_s) { grid = window->dbgridproduits(); }
 
-    void showmember()
+    void showMember()
     {
         server.enqueue(CaptureServer::ok(member));
         window->search()->setText(u"1010001"_s);
@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, fvalue);
         QFETCH(QString, after);
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         counter.window->edvendeur()->setText(u"AB"_s);
         counter.window->ednumvente()->setText(u"V1"_s);
         counter.window->addpoint()->setText(amount);
@@ -143,7 +143,7 @@ private slots:
         }
         // Sent, then reset and looked up again: the seller code stays, the sale number goes.
         QCOMPARE(counter.methods(), (QList<QByteArray>{"POST", "PUT", "POST"}));
-        const QByteArray body = CaptureServer::bodyof(counter.server.requests().at(1));
+        const QByteArray body = CaptureServer::bodyOf(counter.server.requests().at(1));
         QVERIFY2(
             body.contains(QByteArray("\"idExternal\":\"V1\",\"fvalue\":\"" + fvalue.toUtf8() + "\"}}\r\n")),
             body.constData());
@@ -156,7 +156,7 @@ private slots:
     void exampleRequestBytes()
     {
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         counter.window->edvendeur()->setText(u"AB"_s);
         QVERIFY(storeLines(counter.produits(), {{u"A100"_s, 2, 4.5, 9.0}, {u"B200"_s, 1, 16.8, 16.8}}));
         counter.window->addpoint()->setText(u"25,8"_s);
@@ -164,7 +164,7 @@ private slots:
         counter.server.enqueue(CaptureServer::ok(member));
         counter.window->validatesale();
         QCOMPARE(counter.server.requests().size(), 3);
-        QCOMPARE(CaptureServer::bodyof(counter.server.requests().at(1)), example.toUtf8() + "\r\n");
+        QCOMPARE(CaptureServer::bodyOf(counter.server.requests().at(1)), example.toUtf8() + "\r\n");
         QCOMPARE(counter.produits().size(), 0);
         QCOMPARE(counter.dialogs.shown().size(), 0);
     }
@@ -186,7 +186,7 @@ private slots:
         // member, so the question stays open.
         QTest::newRow("no answer") << QByteArray(
                                           "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")
-                                   << Sale::unconfirmedmessage() << sent + QList<QByteArray>{"POST"};
+                                   << Sale::unconfirmedMessage() << sent + QList<QByteArray>{"POST"};
         QTest::newRow("access refused")
             << QByteArray("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n")
             << u"La vente n'a pas été enregistrée : l'accès a été refusé (HTTP 401). La saisie est "
@@ -199,7 +199,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QList<QByteArray>, methods);
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         counter.window->edvendeur()->setText(u"AB"_s);
         counter.window->ednumvente()->setText(u"V1"_s);
         QVERIFY(storeLines(counter.produits(), {{u"A100"_s, 2, 4.5, 9.0}}));
@@ -222,15 +222,15 @@ private slots:
         counter.server.enqueue(CaptureServer::ok(member));
         counter.window->validatesale();
         QCOMPARE(counter.dialogs.texts(), QStringList());
-        QCOMPARE(CaptureServer::bodyof(counter.server.requests().at(methods.size())),
-                 CaptureServer::bodyof(counter.server.requests().at(1)));
+        QCOMPARE(CaptureServer::bodyOf(counter.server.requests().at(methods.size())),
+                 CaptureServer::bodyOf(counter.server.requests().at(1)));
         QCOMPARE(counter.window->addpoint()->text(), QString());
     }
 
     void enterWithoutMemberSendsNothing()
     {
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         // Typed over the search text, it leaves the member: idle.
         Person::click(counter.window->search());
         Person::press(Qt::Key_A, Qt::ControlModifier);
@@ -247,7 +247,7 @@ private slots:
     void amountKeyFilter()
     {
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         QLineEdit* amount = counter.window->addpoint();
         Person::click(amount);
         Person::type(u"1a2.5x-"_s);
@@ -282,7 +282,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(QStringList, shown);
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         counter.window->addpoint()->setText(amount);
         counter.window->add10pts()->click();
         QCOMPARE(counter.window->addpoint()->text(), after);
@@ -293,7 +293,7 @@ private slots:
     void gridEntry()
     {
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         SaleLines& produits = counter.produits();
         counter.window->findChild<QToolButton*>(u"nbInsert"_s)->click();
         QCOMPARE(produits.size(), 1);
@@ -343,7 +343,7 @@ private slots:
     void lineWithoutCodeIsNotStored()
     {
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         SaleLines& produits = counter.produits();
         counter.window->nbInsertClick();
         counter.type(QString());
@@ -391,7 +391,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, message);
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         Person::click(counter.window->findChild<QToolButton*>(u"nbInsert"_s));
         counter.type(u"A100"_s);
         if (field == Field::UnitPrice)
@@ -446,7 +446,7 @@ private slots:
         QFETCH(bool, stopped);
         QFETCH(QString, fvalue);
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         Person::click(counter.window->edvendeur());
         Person::type(u"AB"_s);
         Person::click(counter.window->findChild<QToolButton*>(u"nbInsert"_s));
@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(counter.methods(), (QList<QByteArray>{"POST", "PUT", "POST"}));
         QString expected = example;
         expected.replace(u"\"fvalue\":\"25.8\""_s, u"\"fvalue\":\""_s + fvalue + u'"');
-        QCOMPARE(CaptureServer::bodyof(counter.server.requests().at(1)), expected.toUtf8() + "\r\n");
+        QCOMPARE(CaptureServer::bodyOf(counter.server.requests().at(1)), expected.toUtf8() + "\r\n");
     }
 
     // Closing the counter while a sale is typed for the member shown asks first, as "Client
@@ -515,7 +515,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(bool, asked);
         Counter counter;
-        counter.showmember();
+        counter.showMember();
         if (!member) {
             Person::click(counter.window->search());
             Person::type(u"2"_s);

@@ -66,7 +66,7 @@ private slots:
         QVERIFY(bar);
         UpdateProgress progress(window);
 
-        progress.showprogress();
+        progress.showProgress();
         QVERIFY(window.isVisible());
         QVERIFY(!window.isModal());
         QVERIFY(bar->isVisible());
@@ -114,8 +114,8 @@ private slots:
         SettingsSession session({settings, dialogs, counter});
         ParametersWindow window(session);
         UpdateProgress progress(window);
-        updater.setdisplay(&progress);
-        updater.setinstaller(Updater::Installer::SetupProgram);
+        updater.setDisplay(&progress);
+        updater.setInstaller(Updater::Installer::SetupProgram);
 
         updater.checkupdate();
 

@@ -199,7 +199,7 @@ private:
                         static_cast<int>(m_random.bounded(target->height())));
         // Through the window at that point: what lies on top there gets it.
         if (m_random.bounded(4) == 0)
-            Person::doubleclick(target, at);
+            Person::doubleClick(target, at);
         else
             Person::click(target, at);
     }
@@ -238,7 +238,7 @@ int environment(const char* name, int otherwise)
 }
 
 // One run on a fresh program: the broken rule, or nothing.
-QString runseed(quint32 seed, int steps)
+QString runSeed(quint32 seed, int steps)
 {
     qInfo("singe : graine %u, %d pas", seed, steps);
     LocalPlatform platform;
@@ -294,7 +294,7 @@ private slots:
         QFETCH(quint32, seed);
         const int steps = environment("QUILBA_MONKEY_STEPS", 1500);
         if (seed != 0) {
-            const QString failure = runseed(seed, steps);
+            const QString failure = runSeed(seed, steps);
             QVERIFY2(failure.isEmpty(), qPrintable(u"graine %1 : %2"_s.arg(seed).arg(failure)));
             return;
         }
@@ -304,7 +304,7 @@ private slots:
         auto fresh = static_cast<quint32>(QDateTime::currentMSecsSinceEpoch());
         int runs = 0;
         while (elapsed.elapsed() < environment("QUILBA_MONKEY_SECONDS", 0) * 1000LL) {
-            const QString failure = runseed(fresh, steps);
+            const QString failure = runSeed(fresh, steps);
             QVERIFY2(failure.isEmpty(), qPrintable(u"graine %1 : %2"_s.arg(fresh).arg(failure)));
             ++fresh;
             ++runs;

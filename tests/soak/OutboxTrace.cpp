@@ -38,7 +38,7 @@ constexpr const char* ktrace = R"sql(
     END;
 )sql";
 
-QString clocktext(qint64 ms)
+QString clockText(qint64 ms)
 {
     return ms > 0 ? QDateTime::fromMSecsSinceEpoch(ms).toString(u"HH:mm:ss.zzz"_s) : u"-"_s;
 }
@@ -51,7 +51,7 @@ QString install(const QString& path)
         SystemClock clock;
         KeptSales store(path, clock);
         if (!store.counts())
-            return store.errorstring();
+            return store.errorString();
     }
     sqlite3* db = nullptr;
     QString error;
@@ -82,10 +82,10 @@ QStringList story(const QString& path, const QString& number)
                 return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, column)));
             };
             lines.append(u"%1 %2 #%3 %4, détenteur %5 jusqu'à %6, réglée après %7, partie %8"_s
-                             .arg(clocktext(sqlite3_column_int64(rows, 0)), text(1))
+                             .arg(clockText(sqlite3_column_int64(rows, 0)), text(1))
                              .arg(sqlite3_column_int64(rows, 2))
-                             .arg(text(3), text(4).left(8), clocktext(sqlite3_column_int64(rows, 5)),
-                                  clocktext(sqlite3_column_int64(rows, 6)))
+                             .arg(text(3), text(4).left(8), clockText(sqlite3_column_int64(rows, 5)),
+                                  clockText(sqlite3_column_int64(rows, 6)))
                              .arg(sqlite3_column_int(rows, 7)));
         }
     } else {

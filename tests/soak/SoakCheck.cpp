@@ -75,17 +75,17 @@ struct History
 };
 
 // The word a finished sale step says of its number.
-Word saleword(const QString& result, const QStringList& texts)
+Word saleWord(const QString& result, const QStringList& texts)
 {
-    if (texts.contains(Reconciliation::saleconfirmedmessage()))
+    if (texts.contains(Reconciliation::saleConfirmedMessage()))
         return Word::Recorded;
-    if (texts.contains(Reconciliation::salenotrecordedmessage()))
+    if (texts.contains(Reconciliation::saleNotRecordedMessage()))
         return Word::NotRecorded;
     if (result == u"kept")
         return Word::Kept;
-    if (texts.contains(Sale::confirmingmessage()) || texts.contains(Sale::unconfirmedmessage()))
+    if (texts.contains(Sale::confirmingMessage()) || texts.contains(Sale::unconfirmedMessage()))
         return Word::Confirming;
-    if (texts.contains(Sale::pendingmessage()))
+    if (texts.contains(Sale::pendingMessage()))
         return Word::Blocked;
     if (result == u"done")
         return Word::Recorded;
@@ -96,7 +96,7 @@ Word saleword(const QString& result, const QStringList& texts)
     return Word::Blocked;
 }
 
-void readstep(const QJsonObject& call, const QJsonObject* told, History& history, Counts& counts)
+void readStep(const QJsonObject& call, const QJsonObject* told, History& history, Counts& counts)
 {
     const QString kind = call.value(u"k"_s).toString();
     const QString typed = call.value(u"typed"_s).toString();
@@ -116,7 +116,7 @@ void readstep(const QJsonObject& call, const QJsonObject* told, History& history
             history.say(number, Word::Killed, call.value(u"a"_s).toString());
             return;
         }
-        const Word word = saleword(result, texts);
+        const Word word = saleWord(result, texts);
         history.say(number, word);
         counts.recorded += word == Word::Recorded;
         counts.confirming += word == Word::Confirming;
@@ -128,10 +128,10 @@ void readstep(const QJsonObject& call, const QJsonObject* told, History& history
         const QString coupon = call.value(u"coupon"_s).toString();
         if (told && result == u"done")
             history.coupons[coupon].push_back(Word::Recorded);
-        else if (texts.contains(Coupons::notrecordedmessage()))
+        else if (texts.contains(Coupons::notRecordedMessage()))
             history.coupons[coupon].push_back(Word::NotRecorded);
-        else if (texts.contains(Coupons::confirmingusemessage()) ||
-                 texts.contains(Coupons::unconfirmedmessage()))
+        else if (texts.contains(Coupons::confirmingUseMessage()) ||
+                 texts.contains(Coupons::unconfirmedMessage()))
             history.coupons[coupon].push_back(Word::Confirming);
     } else {
         ++counts.lookups;
@@ -141,9 +141,9 @@ void readstep(const QJsonObject& call, const QJsonObject* told, History& history
         return;
     if (!told)
         history.say(typed, Word::Uncertain);
-    else if (texts.contains(Reconciliation::saleconfirmedmessage()))
+    else if (texts.contains(Reconciliation::saleConfirmedMessage()))
         history.say(typed, Word::Recorded);
-    else if (texts.contains(Reconciliation::salenotrecordedmessage()))
+    else if (texts.contains(Reconciliation::saleNotRecordedMessage()))
         history.say(typed, Word::NotRecorded);
 }
 
@@ -167,16 +167,16 @@ Verdict check(const std::vector<std::vector<QJsonObject>>& logs, const Record& r
             const QString event = line.value(u"e"_s).toString();
             if (event == u"call") {
                 if (call)
-                    readstep(*call, nullptr, history, verdict.counts);
+                    readStep(*call, nullptr, history, verdict.counts);
                 call = &line;
             } else if (event == u"told") {
                 if (call)
-                    readstep(*call, &line, history, verdict.counts);
+                    readStep(*call, &line, history, verdict.counts);
                 call = nullptr;
             } else if (event == u"start") {
                 // The incarnation before was killed in the middle of its step.
                 if (call)
-                    readstep(*call, nullptr, history, verdict.counts);
+                    readStep(*call, nullptr, history, verdict.counts);
                 call = nullptr;
             } else if (event == u"deleted") {
                 history.deleted.insert(line.value(u"n"_s).toString());
@@ -184,7 +184,7 @@ Verdict check(const std::vector<std::vector<QJsonObject>>& logs, const Record& r
             }
         }
         if (call)
-            readstep(*call, nullptr, history, verdict.counts);
+            readStep(*call, nullptr, history, verdict.counts);
     }
 
     QStringList& failures = verdict.failures;

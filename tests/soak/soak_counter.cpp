@@ -38,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString resultname(CounterOutcome::Result result)
+QString resultName(CounterOutcome::Result result)
 {
     switch (result) {
     case CounterOutcome::Result::Nothing:
@@ -68,13 +68,13 @@ public:
     bool error(const QString& text) override { return ask(text, true); }
     bool question(const QString& text) override
     {
-        if (text == Sale::keepquestion())
+        if (text == Sale::keepQuestion())
             return ask(text, m_random.bounded(100) < 85);
-        if (text == Coupons::confirmmessage() || text == u"Annuler la saisie en cours"_s)
+        if (text == Coupons::confirmMessage() || text == u"Annuler la saisie en cours"_s)
             return ask(text, m_random.bounded(100) < 90);
         // Sending a write that could not be noted risks counting it twice: a careful pharmacist
         // says no.
-        if (text.endsWith(KeptSales::unnotedquestion(QString())))
+        if (text.endsWith(KeptSales::unnotedQuestion(QString())))
             return ask(text, false);
         return ask(text, m_random.bounded(2) == 1);
     }
@@ -102,7 +102,7 @@ public:
           m_log(log), m_name(name), m_incarnation(incarnation), m_cards(cards), m_settling(settling)
     {
         m_abandon.setSingleShot(true);
-        connect(&m_abandon, &QTimer::timeout, [] { HttpClient::abandonwait(); });
+        connect(&m_abandon, &QTimer::timeout, [] { HttpClient::abandonWait(); });
     }
 
     void start()
@@ -110,10 +110,10 @@ public:
         QTimer::singleShot(0, this, [this] { step(); });
     }
 
-    void sendnow()
+    void sendNow()
     {
         HttpClient& client = m_session.context().client.client();
-        m_sending.sendnow({m_settings.url(), client.customheaders(), client.proxy(), m_settings.idpharma()});
+        m_sending.sendNow({m_settings.url(), client.customHeaders(), client.proxy(), m_settings.idpharma()});
     }
 
 private:
@@ -126,7 +126,7 @@ private:
         }
         const int roll = int(m_random.bounded(100));
         if (m_session.idle() || roll < 12)
-            newcustomer();
+            newCustomer();
         else if (roll < 70)
             sale();
         else if (roll < 80)
@@ -136,7 +136,7 @@ private:
         else if (roll < 93)
             deletekept();
         else
-            sendnow();
+            sendNow();
         QTimer::singleShot(int(m_random.bounded(10, 120)), this, [this] { step(); });
     }
 
@@ -147,7 +147,7 @@ private:
         const QString card = m_cards.at(m_next++ % m_cards.size());
         call(
             u"lookup"_s, {{u"card"_s, card}}, [&] { return m_session.lookup(card); }, false);
-        sendnow();
+        sendNow();
     }
 
     // One step of the session: logged before it starts and with what it told once it is over.
@@ -166,13 +166,13 @@ private:
         for (const QString& text : outcome.texts())
             texts.append(text);
         m_log.write(u"told"_s, {{u"k"_s, kind},
-                                {u"result"_s, resultname(outcome.result)},
+                                {u"result"_s, resultName(outcome.result)},
                                 {u"texts"_s, texts},
                                 {u"after"_s, numberfield()}});
         return outcome;
     }
 
-    void newcustomer()
+    void newCustomer()
     {
         if (!m_session.nextCustomer(m_session.shown().amount.text))
             return;
@@ -210,7 +210,7 @@ private:
     {
         std::vector<Coupons::Coupon> usable;
         for (const Coupons::Coupon& coupon : m_session.shown().coupons) {
-            if (!coupon.isnone() && !coupon.confirming)
+            if (!coupon.isNone() && !coupon.confirming)
                 usable.push_back(coupon);
         }
         if (usable.empty()) {
@@ -239,7 +239,7 @@ private:
         const KeptSale& chosen = kept.at(m_random.bounded(quint32(kept.size())));
         if (m_outbox.remove(chosen.id) == KeptSales::Status::Done)
             m_log.write(u"deleted"_s, {{u"n"_s, chosen.number}});
-        m_session.refreshkept();
+        m_session.refreshKept();
     }
 
     // The sale number field as the window holds it: what this pharmacist typed, or what the
@@ -247,8 +247,8 @@ private:
     const QString& numberfield()
     {
         const TypedText& shown = m_session.shown().number;
-        if (shown.serial != m_numberserial) {
-            m_numberserial = shown.serial;
+        if (shown.serial != m_numberSerial) {
+            m_numberSerial = shown.serial;
             m_numberfield = shown.text;
         }
         return m_numberfield;
@@ -266,7 +266,7 @@ private:
 
     CounterSession& m_session;
     QString m_numberfield;
-    quint64 m_numberserial = 0;
+    quint64 m_numberSerial = 0;
     KeptSales& m_outbox;
     KeptSending& m_sending;
     const Settings& m_settings;
@@ -309,7 +309,7 @@ int main(int argc, char** argv)
     QRandomGenerator random(seed);
     Settings settings(work + u'/');
     if (!settings.read()) {
-        std::fprintf(stderr, "%s\n", qPrintable(settings.errorstring()));
+        std::fprintf(stderr, "%s\n", qPrintable(settings.errorString()));
         return 1;
     }
     ReplyBuffer buffer;
@@ -318,28 +318,28 @@ int main(int argc, char** argv)
     SystemClock clock;
     SoakDialogs dialogs(random, log);
     CounterSession session(CounterSession::Context{client, buffer, settings, dialogs, clock});
-    session.setchooser([](const std::vector<QStringList>&) { return std::optional<QString>(); });
+    session.setChooser([](const std::vector<QStringList>&) { return std::optional<QString>(); });
 
-    const QString path = KeptSales::pathin(work);
+    const QString path = KeptSales::pathIn(work);
     KeptSales outbox(path, clock);
-    session.setkeptsales(&outbox);
+    session.setKeptSales(&outbox);
     KeptSending sending(path, clock, 3000);
-    QObject::connect(&sending, &KeptSending::roundended, &session, &CounterSession::refreshkept);
+    QObject::connect(&sending, &KeptSending::roundEnded, &session, &CounterSession::refreshKept);
     OutboxWatch watch(outbox);
-    QObject::connect(&watch, &OutboxWatch::changed, &session, &CounterSession::refreshkept);
+    QObject::connect(&watch, &OutboxWatch::changed, &session, &CounterSession::refreshKept);
 
     Pharmacist pharmacist(session, outbox, sending, settings, random, log, name, incarnation, cards,
                           settling);
     // As the program does: a request that reached the platform lets the sender follow.
-    client.setreached([&] {
+    client.setReached([&] {
         if (session.shown().kept > 0 || !session.shown().confirming.isEmpty())
-            pharmacist.sendnow();
+            pharmacist.sendNow();
     });
     log.write(u"start"_s, {{u"seed"_s, qint64(seed)},
                            {u"settle"_s, settling},
                            {u"pid"_s, qint64(app.applicationPid())},
                            {u"owner"_s, outbox.owner().left(8)}});
-    pharmacist.sendnow();
+    pharmacist.sendNow();
     pharmacist.start();
     return app.exec();
 }

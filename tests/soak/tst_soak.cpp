@@ -132,8 +132,8 @@ public:
         m_platform = std::make_unique<LocalPlatform>(QStringList(), true, LocalPlatform::Data::File);
         if (!m_platform->started())
             return {m_platform->error()};
-        m_platform->preparework(m_work.path());
-        if (const QString error = OutboxTrace::install(KeptSales::pathin(m_work.path())); !error.isEmpty())
+        m_platform->prepareWork(m_work.path());
+        if (const QString error = OutboxTrace::install(KeptSales::pathIn(m_work.path())); !error.isEmpty())
             return {u"la trace de la boîte d'envoi ne s'installe pas : "_s + error};
         for (const QString& name : {u"A"_s, u"B"_s})
             m_counters.push_back(Counter{name, 0, nullptr, 0});
@@ -342,7 +342,7 @@ private:
         harvest();
         for (Counter& counter : m_counters)
             start(counter, true);
-        KeptSales outbox(KeptSales::pathin(m_work.path()), m_clock0, klimit);
+        KeptSales outbox(KeptSales::pathIn(m_work.path()), m_clock0, klimit);
         QElapsedTimer waited;
         waited.start();
         // The leases of the counters killed run out, then the platform's limit passes; a few rounds.
@@ -404,7 +404,7 @@ private:
         }
         lines.sort();
         if (!coupon)
-            lines.append(OutboxTrace::story(KeptSales::pathin(m_work.path()), number));
+            lines.append(OutboxTrace::story(KeptSales::pathIn(m_work.path()), number));
         return u"\n    "_s + lines.mid(0, 120).join(u"\n    "_s);
     }
 
@@ -412,10 +412,10 @@ private:
     QStringList judge()
     {
         HttpClient client(CounterClient::profile());
-        client.setcustomheaders({{"Authorization", LocalPlatform::demoauthorization()}});
+        client.setCustomHeaders({{"Authorization", LocalPlatform::demoAuthorization()}});
         for (const QString& card : cards) {
-            const Lookup::Plan plan = Lookup::plansearch(card, LocalPlatform::demoidpharma());
-            const HttpReply reply = client.postform(m_platform->apiurl(), plan.line);
+            const Lookup::Plan plan = Lookup::planSearch(card, LocalPlatform::demoIdPharma());
+            const HttpReply reply = client.postform(m_platform->apiUrl(), plan.line);
             const QJsonObject member =
                 QJsonDocument::fromJson(reply.body).object().value(u"FidelityMember"_s).toObject();
             if (member.isEmpty())
@@ -456,7 +456,7 @@ private:
 };
 
 // One history: its failures, told with the seed and where its logs stay.
-QString runseed(quint32 seed, int chaos, Totals& totals)
+QString runSeed(quint32 seed, int chaos, Totals& totals)
 {
     qInfo("soak : graine %u, %d s de pannes", seed, chaos);
     History history(seed, chaos);
@@ -504,7 +504,7 @@ private slots:
             // The suite's history is short; a replay takes the length it is given.
             const int chaos =
                 environment("QUILBA_SOAK_CHAOS", qEnvironmentVariableIsSet("QUILBA_SOAK_SEED") ? 60 : 50);
-            const QString failure = runseed(seed, chaos, totals);
+            const QString failure = runSeed(seed, chaos, totals);
             qInfo("%s", qPrintable(totals.text()));
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             return;
@@ -514,7 +514,7 @@ private slots:
         auto fresh = quint32(QDateTime::currentMSecsSinceEpoch() % 1000000);
         QStringList failures;
         while (elapsed.elapsed() < environment("QUILBA_SOAK_SECONDS", 0) * 1000LL) {
-            const QString failure = runseed(fresh++, environment("QUILBA_SOAK_CHAOS", 60), totals);
+            const QString failure = runSeed(fresh++, environment("QUILBA_SOAK_CHAOS", 60), totals);
             if (!failure.isEmpty()) {
                 qWarning("%s", qPrintable(failure));
                 failures.append(failure);

@@ -7,10 +7,10 @@ CaptureServer::Reply CaptureServer::raw(QByteArray bytes, bool close)
     return {Reply::Kind::Raw, std::move(bytes), close};
 }
 
-CaptureServer::Reply CaptureServer::status(const QByteArray& statusline, const QByteArray& body,
+CaptureServer::Reply CaptureServer::status(const QByteArray& statusLine, const QByteArray& body,
                                            const QByteArray& headers)
 {
-    return raw(statusline + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
+    return raw(statusLine + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
                "\r\n\r\n" + body);
 }
 
@@ -23,7 +23,7 @@ CaptureServer::Reply CaptureServer::chunked(const QList<QByteArray>& chunks)
     return raw(bytes);
 }
 
-CaptureServer::Reply CaptureServer::closedelimited(const QByteArray& body)
+CaptureServer::Reply CaptureServer::closeDelimited(const QByteArray& body)
 {
     return raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, true);
 }
@@ -43,7 +43,7 @@ CaptureServer::Reply CaptureServer::held(const Reply& reply)
     return {Reply::Kind::Held, reply.bytes, reply.close};
 }
 
-QByteArray CaptureServer::bodyof(const QByteArray& request)
+QByteArray CaptureServer::bodyOf(const QByteArray& request)
 {
     const qsizetype end = request.indexOf("\r\n\r\n");
     return end < 0 ? QByteArray() : request.mid(end + 4);
@@ -106,9 +106,9 @@ void CaptureServer::read(QTcpSocket* socket)
         if (peer->pending.size() < total)
             return;
         m_requests.append(peer->pending.left(total));
-        m_connectionof.append(peer->id);
+        m_connectionOf.append(peer->id);
         peer->pending.remove(0, total);
-        emit requestreceived();
+        emit requestReceived();
         answer(socket, m_script.isEmpty() ? ok("{}") : m_script.takeFirst());
         peer = m_peers.find(socket);
         if (peer == m_peers.end())
@@ -120,8 +120,8 @@ void CaptureServer::answer(QTcpSocket* socket, const Reply& reply)
 {
     switch (reply.kind) {
     case Reply::Kind::Held:
-        m_heldsocket = socket;
-        m_heldreply = {Reply::Kind::Raw, reply.bytes, reply.close};
+        m_heldSocket = socket;
+        m_heldReply = {Reply::Kind::Raw, reply.bytes, reply.close};
         return;
     case Reply::Kind::Closed:
         socket->disconnectFromHost();
@@ -137,7 +137,7 @@ void CaptureServer::answer(QTcpSocket* socket, const Reply& reply)
 
 void CaptureServer::release()
 {
-    if (m_heldsocket)
-        answer(m_heldsocket, m_heldreply);
-    m_heldsocket.clear();
+    if (m_heldSocket)
+        answer(m_heldSocket, m_heldReply);
+    m_heldSocket.clear();
 }

@@ -34,7 +34,7 @@ public:
     // Bytes as given (a whole reply), optionally closing the connection after them.
     static Reply raw(QByteArray bytes, bool close = false);
     // A status line with headers, Content-Length and the body.
-    static Reply status(const QByteArray& statusline, const QByteArray& body, const QByteArray& headers = {});
+    static Reply status(const QByteArray& statusLine, const QByteArray& body, const QByteArray& headers = {});
     static Reply ok(const QByteArray& body, const QByteArray& headers = {})
     {
         return status("HTTP/1.1 200 OK", body, headers);
@@ -42,7 +42,7 @@ public:
     // "200 OK" with a chunked body.
     static Reply chunked(const QList<QByteArray>& chunks);
     // "200 OK" without length: the body ends when the connection closes.
-    static Reply closedelimited(const QByteArray& body);
+    static Reply closeDelimited(const QByteArray& body);
     static Reply closed();
     // The head of a reply announcing more body than is ever sent.
     static Reply stalled(const QByteArray& head);
@@ -50,7 +50,7 @@ public:
     // "200 OK" with the platform's reply envelope holding these members.
     static Reply envelope(const QByteArray& members) { return ok("{\"ApiReturn\":{" + members + "}}"); }
     // The body of a recorded request: what follows its head.
-    static QByteArray bodyof(const QByteArray& request);
+    static QByteArray bodyOf(const QByteArray& request);
 
     explicit CaptureServer(QObject* parent = nullptr);
     ~CaptureServer() override;
@@ -64,11 +64,11 @@ public:
 
     const QList<QByteArray>& requests() const { return m_requests; }
     // The connection (numbered from 0 in order of acceptance) each request came on.
-    const QList<int>& connectionof() const { return m_connectionof; }
+    const QList<int>& connectionOf() const { return m_connectionOf; }
     int connections() const { return m_connections; }
 
 signals:
-    void requestreceived();
+    void requestReceived();
 
 private:
     struct Peer
@@ -85,8 +85,8 @@ private:
     QHash<QTcpSocket*, Peer> m_peers;
     QList<Reply> m_script;
     QList<QByteArray> m_requests;
-    QList<int> m_connectionof;
+    QList<int> m_connectionOf;
     int m_connections = 0;
-    QPointer<QTcpSocket> m_heldsocket;
-    Reply m_heldreply;
+    QPointer<QTcpSocket> m_heldSocket;
+    Reply m_heldReply;
 };

@@ -49,7 +49,7 @@ bool LocalPlatform::start(quint16 port)
     if (m_seed)
         arguments.append(QStringLiteral("--seed"));
     if (m_data)
-        arguments << QStringLiteral("--db") << databasepath();
+        arguments << QStringLiteral("--db") << databasePath();
     arguments.append(m_options);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(program(), arguments);
@@ -127,27 +127,27 @@ bool LocalPlatform::restart()
     return started;
 }
 
-QString LocalPlatform::databasepath() const
+QString LocalPlatform::databasePath() const
 {
     return m_data ? m_data->filePath(QStringLiteral("plateforme.sqlite")) : QString();
 }
 
-QByteArray LocalPlatform::demoauthorization()
+QByteArray LocalPlatform::demoAuthorization()
 {
-    return "Basic " + (demoapikey() + u';' + demologin() + u':' + demopassword()).toLatin1().toBase64();
+    return "Basic " + (demoApiKey() + u';' + demoLogin() + u':' + demoPassword()).toLatin1().toBase64();
 }
 
-void LocalPlatform::preparework(const QString& folder) const
+void LocalPlatform::prepareWork(const QString& folder) const
 {
     QFile ini(QDir(folder).filePath(QStringLiteral("quilba.ini")));
     if (ini.open(QIODevice::WriteOnly))
-        ini.write((QStringLiteral("[connexion]\nAPIKEY=") + demoapikey() + QStringLiteral("\nLOGIN=") +
-                   demologin() + QStringLiteral("\nPWD=") + demopassword() + QStringLiteral("\nIDPHARMA=") +
-                   demoidpharma() + QStringLiteral("\nURL=") + apiurl() +
+        ini.write((QStringLiteral("[connexion]\nAPIKEY=") + demoApiKey() + QStringLiteral("\nLOGIN=") +
+                   demoLogin() + QStringLiteral("\nPWD=") + demoPassword() + QStringLiteral("\nIDPHARMA=") +
+                   demoIdPharma() + QStringLiteral("\nURL=") + apiUrl() +
                    QStringLiteral("\n[pharmacie]\nlibelle=Pharmacie du Centre\n"))
                       .toUtf8());
     qputenv("QUILBA_WORKDIR", folder.toUtf8());
-    qputenv("QUILBA_UPDATE_URL", updateurl().toUtf8());
+    qputenv("QUILBA_UPDATE_URL", updateUrl().toUtf8());
 }
 
 QByteArray LocalPlatform::admin(const QByteArray& method, const QString& path, const QByteArray& body)
@@ -175,12 +175,12 @@ LocalPlatform::Handshakes LocalPlatform::handshakes()
             count.value(QStringLiteral("tls_failed")).toInt(), count.value(QStringLiteral("open")).toInt()};
 }
 
-void LocalPlatform::clearhandshakes()
+void LocalPlatform::clearHandshakes()
 {
     admin("DELETE", QStringLiteral("connections"));
 }
 
-bool LocalPlatform::closeidle()
+bool LocalPlatform::closeIdle()
 {
     admin("POST", QStringLiteral("close-idle"));
     const QDeadlineTimer deadline(10000);

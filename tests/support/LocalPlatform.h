@@ -46,30 +46,30 @@ public:
         return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) +
                QString::number(m_port);
     }
-    QString apiurl() const { return base() + QStringLiteral("/apiv1/webapi.do"); }
-    QString updateurl() const { return base() + QStringLiteral("/updatequilba"); }
+    QString apiUrl() const { return base() + QStringLiteral("/apiv1/webapi.do"); }
+    QString updateUrl() const { return base() + QStringLiteral("/updatequilba"); }
 
     // The first demo account (pharmacy 101) as the settings file holds it.
-    static QString demoapikey() { return QStringLiteral("QUILBA-DEMO-CENTRE"); }
-    static QString demologin() { return QStringLiteral("centre"); }
-    static QString demopassword() { return QStringLiteral("centre2024"); }
-    static QString demoidpharma() { return QStringLiteral("101"); }
+    static QString demoApiKey() { return QStringLiteral("QUILBA-DEMO-CENTRE"); }
+    static QString demoLogin() { return QStringLiteral("centre"); }
+    static QString demoPassword() { return QStringLiteral("centre2024"); }
+    static QString demoIdPharma() { return QStringLiteral("101"); }
     // "Basic …" for the first demo account.
-    static QByteArray demoauthorization();
+    static QByteArray demoAuthorization();
 
     // Writes a quilba.ini for the first demo account into the folder and points QUILBA_WORKDIR and
     // QUILBA_UPDATE_URL at the folder and this platform.
-    void preparework(const QString& folder) const;
+    void prepareWork(const QString& folder) const;
 
     // A test control: method and path under /_admin/, a JSON body; the reply body. Over HTTPS the
     // platform's certificate is not checked: the controls are the test's own, on loopback.
     QByteArray admin(const QByteArray& method, const QString& path, const QByteArray& body = {});
-    // The count since the platform started or since clearhandshakes().
+    // The count since the platform started or since clearHandshakes().
     Handshakes handshakes();
-    void clearhandshakes();
+    void clearHandshakes();
     // Closes the connections waiting for their next request, as the keep-alive time limit does,
     // and returns once none is open any more (false when one still is after ten seconds).
-    bool closeidle();
+    bool closeIdle();
 
     // The platform goes away: the program ends as on SIGTERM, and its port stays bound but not
     // listening, so that every connection to it is refused and no other program takes the port
@@ -82,7 +82,7 @@ public:
     // The process id while it runs.
     qint64 pid() const { return m_process.processId(); }
     // The database file; empty with Data::Memory.
-    QString databasepath() const;
+    QString databasePath() const;
 
     static QString program();
 

@@ -8,7 +8,7 @@
 namespace {
 
 // A port nobody listens on now; squid cannot be asked for one of the system's choosing.
-quint16 freeport()
+quint16 freePort()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -30,7 +30,7 @@ LocalProxy::LocalProxy()
     }
     // Another program may take the port between the probe and squid's bind.
     for (int attempt = 0; attempt < 5 && !m_port; ++attempt)
-        start(freeport());
+        start(freePort());
 }
 
 LocalProxy::~LocalProxy()

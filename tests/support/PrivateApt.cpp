@@ -44,23 +44,23 @@ exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin APT_CONFIG='ROOT/apt.conf' "$@"
 )";
     config.replace("ROOT", m_dir.path().toUtf8());
     pkexec.replace("ROOT", m_dir.path().toUtf8());
-    const QByteArray installer = readfile(QStringLiteral(QUILBA_PACKAGING_DIR) + u"/debian/quilba-update"_s);
-    const QByteArray key = readfile(keyring);
+    const QByteArray installer = readFile(QStringLiteral(QUILBA_PACKAGING_DIR) + u"/debian/quilba-update"_s);
+    const QByteArray key = readFile(keyring);
     if (installer.isEmpty() || key.isEmpty()) {
         m_error = u"installateur ou trousseau illisible"_s;
         return;
     }
-    if (!writefile(root.filePath(u"apt.conf"_s), config) ||
-        !writefile(root.filePath(u"etc/sources.list"_s), {}) ||
-        !writefile(root.filePath(u"target/var/lib/dpkg/status"_s), {}) ||
-        !writefile(root.filePath(u"target/var/lib/dpkg/available"_s), {}) ||
-        !writefile(root.filePath(u"bin/pkexec"_s), pkexec, true) ||
-        !writefile(this->installer(), installer, true) ||
-        !writefile(root.filePath(u"usr/share/keyrings/quilba-archive-keyring.gpg"_s), key))
+    if (!writeFile(root.filePath(u"apt.conf"_s), config) ||
+        !writeFile(root.filePath(u"etc/sources.list"_s), {}) ||
+        !writeFile(root.filePath(u"target/var/lib/dpkg/status"_s), {}) ||
+        !writeFile(root.filePath(u"target/var/lib/dpkg/available"_s), {}) ||
+        !writeFile(root.filePath(u"bin/pkexec"_s), pkexec, true) ||
+        !writeFile(this->installer(), installer, true) ||
+        !writeFile(root.filePath(u"usr/share/keyrings/quilba-archive-keyring.gpg"_s), key))
         m_error = u"fichiers de la racine privée"_s;
 }
 
-bool PrivateApt::writefile(const QString& path, const QByteArray& bytes, bool executable)
+bool PrivateApt::writeFile(const QString& path, const QByteArray& bytes, bool executable)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -74,12 +74,12 @@ QString PrivateApt::installer() const
     return m_dir.filePath(u"usr/libexec/quilba/quilba-update"_s);
 }
 
-QStringList PrivateApt::searchpath() const
+QStringList PrivateApt::searchPath() const
 {
     return {m_dir.filePath(u"bin"_s)};
 }
 
-void PrivateApt::setdeclined(bool declined)
+void PrivateApt::setDeclined(bool declined)
 {
     QFile marker(m_dir.filePath(u"declined"_s));
     if (declined)
@@ -90,7 +90,7 @@ void PrivateApt::setdeclined(bool declined)
 
 QStringList PrivateApt::asked() const
 {
-    QByteArray text = readfile(m_dir.filePath(u"asked"_s));
+    QByteArray text = readFile(m_dir.filePath(u"asked"_s));
     if (text.isEmpty())
         return {};
     text.chop(1);

@@ -21,9 +21,9 @@ public:
     // The installer, as the program is to find it.
     QString installer() const;
     // The folders where the program is to look for pkexec: this one's only.
-    QStringList searchpath() const;
+    QStringList searchPath() const;
     // pkexec answers as when the administrator dismisses its question: nothing runs.
-    void setdeclined(bool declined);
+    void setDeclined(bool declined);
     // What pkexec was last asked to run, one argument an item; empty when it was not called.
     QStringList asked() const;
     // The version of the package installed in the private root; empty when it is not installed.
@@ -32,7 +32,7 @@ public:
     QString target() const;
 
 private:
-    bool writefile(const QString& path, const QByteArray& bytes, bool executable = false);
+    bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false);
 
     QTemporaryDir m_dir;
     QString m_error;

@@ -5,11 +5,11 @@
 bool storeLines(SaleLines& produits, const std::vector<SaleLine>& lines)
 {
     for (const SaleLine& line : lines) {
-        const int row = produits.appendpending();
+        const int row = produits.appendPending();
         if (row < 0)
             return false;
         for (const SaleLine::Field field : SaleLine::fields) {
-            if (produits.settext(row, field, line.text(field)))
+            if (produits.setText(row, field, line.text(field)))
                 return false;
         }
         if (produits.store(row))

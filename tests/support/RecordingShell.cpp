@@ -1,6 +1,6 @@
 #include "RecordingShell.h"
 
-void RecordingShell::startinstaller(const QString& program, const QString& arguments)
+void RecordingShell::startInstaller(const QString& program, const QString& arguments)
 {
     m_starts.append({program, arguments});
 }

@@ -20,12 +20,12 @@ public:
         QString arguments;
     };
 
-    void openurl(const QUrl& url) override { m_urls.append(url); }
-    void startinstaller(const QString& program, const QString& arguments) override;
+    void openUrl(const QUrl& url) override { m_urls.append(url); }
+    void startInstaller(const QString& program, const QString& arguments) override;
     UpdateRun installupdate(const QStringList& arguments,
                             const std::function<void(const QByteArray& line)>& line) override;
 
-    void scriptupdate(const QByteArrayList& lines, UpdateRun run)
+    void scriptUpdate(const QByteArrayList& lines, UpdateRun run)
     {
         m_lines = lines;
         m_run = run;

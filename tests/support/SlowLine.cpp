@@ -52,13 +52,13 @@ struct Link
     bool broken = false;
 };
 
-void nodelay(int fd)
+void noDelay(int fd)
 {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-void nonblocking(int fd)
+void nonBlocking(int fd)
 {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
@@ -85,7 +85,7 @@ void reset(int fd)
 struct SlowLine::Private
 {
     quint16 target = 0;
-    std::chrono::microseconds oneway{};
+    std::chrono::microseconds oneWay{};
     int listener = -1;
     int wake = -1;
     quint16 port = 0;
@@ -108,10 +108,10 @@ struct SlowLine::Private
     void close(Link& link, bool broken);
 };
 
-SlowLine::SlowLine(quint16 target, std::chrono::microseconds oneway) : d(std::make_unique<Private>())
+SlowLine::SlowLine(quint16 target, std::chrono::microseconds oneWay) : d(std::make_unique<Private>())
 {
     d->target = target;
-    d->oneway = oneway;
+    d->oneWay = oneWay;
     d->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     d->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     sockaddr_in address = loopback(0);
@@ -154,9 +154,9 @@ quint16 SlowLine::port() const
     return d->port;
 }
 
-std::chrono::microseconds SlowLine::oneway() const
+std::chrono::microseconds SlowLine::oneWay() const
 {
-    return d->oneway;
+    return d->oneWay;
 }
 
 int SlowLine::connections() const
@@ -191,9 +191,9 @@ void SlowLine::Private::accept()
             reset(client);
             continue;
         }
-        nonblocking(server);
-        nodelay(client);
-        nodelay(server);
+        nonBlocking(server);
+        noDelay(client);
+        noDelay(server);
         Link& link = links.emplace_back();
         link.opened = Clock::now();
         link.up.from = client;
@@ -207,17 +207,17 @@ bool SlowLine::Private::read(Link& link, Direction& direction, Clock::time_point
 {
     // The client's first bytes leave once TCP's handshake would have let them: one round trip
     // after it connected.
-    const Clock::time_point sent = &direction == &link.up ? std::max(now, link.opened + 2 * oneway) : now;
+    const Clock::time_point sent = &direction == &link.up ? std::max(now, link.opened + 2 * oneWay) : now;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::recv(direction.from, buffer, sizeof buffer, 0);
         if (n > 0) {
-            direction.queue.push_back({sent + oneway, std::string(buffer, size_t(n)), 0, false});
+            direction.queue.push_back({sent + oneWay, std::string(buffer, size_t(n)), 0, false});
             continue;
         }
         if (n == 0) {
             direction.ended = true;
-            direction.queue.push_back({sent + oneway, {}, 0, true});
+            direction.queue.push_back({sent + oneWay, {}, 0, true});
             return true;
         }
         if (errno == EINTR)

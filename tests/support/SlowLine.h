@@ -14,15 +14,15 @@ class SlowLine final
 {
 public:
     // Listens on a free port of 127.0.0.1 and relays each connection to 127.0.0.1:target.
-    SlowLine(quint16 target, std::chrono::microseconds oneway);
+    SlowLine(quint16 target, std::chrono::microseconds oneWay);
     ~SlowLine();
     SlowLine(const SlowLine&) = delete;
     SlowLine& operator=(const SlowLine&) = delete;
 
     bool started() const;
     quint16 port() const;
-    std::chrono::microseconds oneway() const;
-    std::chrono::microseconds roundtrip() const { return 2 * oneway(); }
+    std::chrono::microseconds oneWay() const;
+    std::chrono::microseconds roundTrip() const { return 2 * oneWay(); }
 
     // Closes every connection open through the line at once, on both sides, as a server does
     // with a connection left idle; returns when they are closed.

@@ -58,7 +58,7 @@ bool SmallDisk::fill()
     return full;
 }
 
-bool SmallDisk::makereadonly()
+bool SmallDisk::makeReadOnly()
 {
     return m_mounted && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
                                 MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;

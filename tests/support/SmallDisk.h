@@ -23,7 +23,7 @@ public:
     // Takes every free byte with a filler file: the next write that needs room fails with ENOSPC.
     bool fill();
     // Mounts it again read-only.
-    bool makereadonly();
+    bool makeReadOnly();
 
 private:
     QTemporaryDir m_dir;

@@ -19,7 +19,7 @@ TestCertificates::TestCertificates()
                  path(u"selfsigned.key"_s), u"-out"_s, path(u"selfsigned.pem"_s)});
 }
 
-QStringList TestCertificates::platformoptions(const QString& name) const
+QStringList TestCertificates::platformOptions(const QString& name) const
 {
     return {u"--tls-cert"_s, path(name + u".pem"_s), u"--tls-key"_s, path(name + u".key"_s)};
 }

@@ -17,7 +17,7 @@ public:
     const QString& error() const { return m_error; }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     // The options of quilba-platform that serve HTTPS with the certificate `name` ("good", …).
-    QStringList platformoptions(const QString& name = QStringLiteral("good")) const;
+    QStringList platformOptions(const QString& name = QStringLiteral("good")) const;
 
 private:
     bool signed_(const QString& name, const QString& cn, const QString& san);

@@ -3,7 +3,7 @@
 #include <QByteArrayList>
 #include <QFile>
 
-QByteArray readfile(const QString& path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -11,9 +11,9 @@ QByteArray readfile(const QString& path)
     return file.readAll();
 }
 
-QByteArray filledlines(const QString& path)
+QByteArray filledLines(const QString& path)
 {
-    QByteArrayList lines = readfile(path).split('\n');
+    QByteArrayList lines = readFile(path).split('\n');
     lines.removeAll(QByteArray());
     return lines.join('\n');
 }

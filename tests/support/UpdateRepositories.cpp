@@ -29,7 +29,7 @@ UpdateRepositories::UpdateRepositories()
              {script(u"archive-key.sh"_s), m_dir.filePath(u"autre"_s), u"Autre éditeur <depot@autre.test>"_s},
              {}, &key))
         return;
-    m_otherkey = key.trimmed();
+    m_otherKey = key.trimmed();
 }
 
 QString UpdateRepositories::keyring() const
@@ -99,7 +99,7 @@ QString UpdateRepositories::make(const QString& name, const QString& version, Si
     const bool other = signature == Signature::Other;
     const QString gnupghome = m_dir.filePath(other ? u"autre/gnupg"_s : u"quilba/gnupg"_s);
     if (!QDir().mkpath(m_dir.filePath(u"depots"_s)) ||
-        !run(u"sh"_s, {script(u"make-repository.sh"_s), folder, other ? m_otherkey : m_quilbakey, deb},
+        !run(u"sh"_s, {script(u"make-repository.sh"_s), folder, other ? m_otherKey : m_quilbakey, deb},
              gnupghome))
         return {};
     run(u"gpgconf"_s, {u"--kill"_s, u"gpg-agent"_s}, gnupghome);

@@ -35,6 +35,6 @@ private:
 
     QTemporaryDir m_dir;
     QString m_quilbakey;
-    QString m_otherkey;
+    QString m_otherKey;
     QString m_error;
 };

@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(WriteResult::State)
 
 namespace {
 
-QByteArray readall(const QString& path)
+QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
@@ -64,7 +64,7 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(QByteArray, buffer);
         QTemporaryDir folder;
-        LogFile log(LogFile::pathin(folder.path() + u"/"_s));
+        LogFile log(LogFile::pathIn(folder.path() + u"/"_s));
         QVERIFY(log.open().isEmpty());
         ConnectionRig rig(&log);
         rig.server.enqueue(answer);
@@ -76,9 +76,9 @@ private slots:
         // Every request here reached the server: a failure may have landed.
         QVERIFY(outcome.reply.sent);
         QCOMPARE(rig.buffer.bytes(), buffer);
-        QCOMPARE(rig.connexion->client().connecttimeout(), 10000);
+        QCOMPARE(rig.connexion->client().connectTimeout(), 10000);
         // A failed request leaves no record; a reply is recorded as it is in the buffer.
-        QCOMPARE(readall(log.path()),
+        QCOMPARE(readAll(log.path()),
                  !outcome.reply.ok ? QByteArray() : "json_data={\"FidelityMember\":{}};" + buffer + "\r\n");
     }
 
@@ -126,7 +126,7 @@ private slots:
     void holderWire()
     {
         ConnectionRig rig;
-        rig.counter.client().setcustomheaders({{"Authorization", "Basic bmV3"}});
+        rig.counter.client().setCustomHeaders({{"Authorization", "Basic bmV3"}});
         QVERIFY(rig.counter.postform(u"json_data={}"_s).ok);
         rig.server.enqueue(CaptureServer::ok("{\"ApiReturn\":{}}"));
         QCOMPARE(rig.connexion->put(u"json_data={}"_s).result.envelope, u"{}"_s);
@@ -148,9 +148,9 @@ private slots:
         CaptureServer proxy;
         ReplyBuffer buffer;
         HttpClient counter(CounterClient::profile());
-        counter.setproxy({u"127.0.0.1"_s, proxy.port(), u"PROXYUS"_s, u"abcd1234"_s});
+        counter.setProxy({u"127.0.0.1"_s, proxy.port(), u"PROXYUS"_s, u"abcd1234"_s});
         Connection connexion(counter, buffer, [] { return u"http://platform.invalid/api"_s; });
-        counter.setproxy({});
+        counter.setProxy({});
         proxy.enqueue(CaptureServer::ok("{\"ApiReturn\":{}}"));
         QCOMPARE(connexion.put(u"json_data={}"_s).result.envelope, u"{}"_s);
         QCOMPARE(proxy.requests().size(), 1);
@@ -164,12 +164,12 @@ private slots:
     void logRecordOfSeveralLines()
     {
         QTemporaryDir folder;
-        LogFile log(LogFile::pathin(folder.path() + u"/"_s));
+        LogFile log(LogFile::pathIn(folder.path() + u"/"_s));
         QVERIFY(log.open().isEmpty());
         ConnectionRig rig(&log);
         rig.server.enqueue(CaptureServer::ok("{\"ApiReturn\":\n{\"code\":\"OK\"}\n}"));
         QCOMPARE(rig.connexion->put(u"json_data={\"nom\":\"é\"}"_s).result.envelope, u"{\"code\":\"OK\"}"_s);
-        const QList<QByteArray> lines = readall(log.path()).split('\n');
+        const QList<QByteArray> lines = readAll(log.path()).split('\n');
         QCOMPARE(lines.size(), 4); // three lines, each ended by CR LF
         QCOMPARE(lines.at(0), QByteArray("json_data={\"nom\":\"\xC3\xA9\"};{\"ApiReturn\":\r"));
         QCOMPARE(lines.at(1), QByteArray("{\"code\":\"OK\"}\r"));
@@ -181,7 +181,7 @@ private slots:
     void logAppendsAcrossRuns()
     {
         QTemporaryDir folder;
-        const QString path = LogFile::pathin(folder.path() + u"/"_s);
+        const QString path = LogFile::pathIn(folder.path() + u"/"_s);
         {
             LogFile first(path);
             QVERIFY(first.open().isEmpty());
@@ -193,7 +193,7 @@ private slots:
             QVERIFY(second.open().isEmpty());
             QVERIFY(second.write(u"json_data={2}"_s, "{}"));
         }
-        QCOMPARE(readall(path), QByteArray("json_data={1};{\"ApiReturn\":{}}\r\njson_data={2};{}\r\n"));
+        QCOMPARE(readAll(path), QByteArray("json_data={1};{\"ApiReturn\":{}}\r\njson_data={2};{}\r\n"));
     }
 
     // The platform has the request even when its log record cannot be written: the put keeps its
@@ -223,7 +223,7 @@ private slots:
         const QString target = elsewhere.filePath(u"notes.txt"_s);
         const QByteArray notes = "les notes de quelqu'un d'autre\n";
         if (path == u"@"_s) {
-            path = LogFile::pathin(folder.path() + u"/"_s);
+            path = LogFile::pathIn(folder.path() + u"/"_s);
             QFile file(target);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(notes);
@@ -249,7 +249,7 @@ private slots:
         if (opens)
             QVERIFY(first.messages.at(0).contains(reason));
         if (QFile::exists(target))
-            QCOMPARE(readall(target), notes);
+            QCOMPARE(readAll(target), notes);
     }
 };
 

@@ -17,13 +17,13 @@ Q_DECLARE_METATYPE(MemberSession::Outcome::Result)
 
 namespace {
 
-QByteArray bodyof(const QString& object)
+QByteArray bodyOf(const QString& object)
 {
     return "json_data={" + object.toUtf8() + "}";
 }
 
 // A member as the lookup leaves it, opened for modification and changed by the user.
-void changedmember(Member& member)
+void changedMember(Member& member)
 {
     member.Setid(u"9001"_s);
     member.Setcardnumber(u"1234567"_s);
@@ -36,7 +36,7 @@ void changedmember(Member& member)
 }
 
 // The lookup's answers that read the record after a lost reply.
-CaptureServer::Reply nomember()
+CaptureServer::Reply noMember()
 {
     return CaptureServer::envelope("\"code\":\"KO\",\"errorCode\":\"3008\",\"errorMessage\":\"Inconnu\"");
 }
@@ -109,16 +109,16 @@ private slots:
         // it was not recorded.
         QTest::newRow("platform's 500, not in the record")
             << SaveMode::Create << CaptureServer::status("HTTP/1.1 500 Internal Server Error", "{}")
-            << nomember() << R::NotSent << u"9001"_s
+            << noMember() << R::NotSent << u"9001"_s
             << QStringList{u"Erreur technique : HTTP/1.1 500 Internal Server Error"_s};
         QTest::newRow("turned away unread")
             << SaveMode::Update << CaptureServer::status("HTTP/1.1 401 Unauthorized", "{}") << none
             << R::NotSent << u"9001"_s << QStringList{u"Erreur technique : HTTP/1.1 401 Unauthorized"_s};
         QTest::newRow("unreadable reply, not in the record")
-            << SaveMode::Create << CaptureServer::ok("{}") << nomember() << R::NotSent << u"9001"_s
+            << SaveMode::Create << CaptureServer::ok("{}") << noMember() << R::NotSent << u"9001"_s
             << QStringList{u"Erreur Format Réponse API"_s};
         QTest::newRow("envelope not an object, not in the record")
-            << SaveMode::Create << CaptureServer::ok("{\"ApiReturn\":[]}") << nomember() << R::NotSent
+            << SaveMode::Create << CaptureServer::ok("{\"ApiReturn\":[]}") << noMember() << R::NotSent
             << u"9001"_s << QStringList{u"Erreur Format Réponse API"_s};
         // Cut after it left: its absence proves nothing yet.
         QTest::newRow("connection lost after sending, not in the record yet")
@@ -148,7 +148,7 @@ private slots:
         ConnectionRig rig;
         SessionRig sessions(rig);
         Member member;
-        changedmember(member);
+        changedMember(member);
         const QString text = member.tostrjson(mode);
         rig.server.enqueue(answer);
         const bool lookup = !record.bytes.isEmpty() || record.kind == CaptureServer::Reply::Kind::Closed;
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(outcome.saved(), result == MemberSession::Outcome::Result::Saved);
         QVERIFY(!outcome.childrenpending);
         QCOMPARE(rig.server.requests().size(), lookup ? 2 : 1);
-        QCOMPARE(CaptureServer::bodyof(rig.server.requests().at(0)), bodyof(text));
+        QCOMPARE(CaptureServer::bodyOf(rig.server.requests().at(0)), bodyOf(text));
         if (lookup)
             QVERIFY(rig.server.requests().at(1).startsWith("POST "));
         QCOMPARE(outcome.messages.size(), shown.size());
@@ -181,14 +181,14 @@ private slots:
         ConnectionRig rig;
         SessionRig sessions(rig);
         Member member;
-        changedmember(member);
+        changedMember(member);
         rig.server.enqueue(CaptureServer::closed());
-        rig.server.enqueue(nomember());
+        rig.server.enqueue(noMember());
         QCOMPARE(sessions.session.save(member, SaveMode::Create).result,
                  MemberSession::Outcome::Result::Unconfirmed);
 
         // Still absent, the platform may still be processing it: nothing is sent.
-        rig.server.enqueue(nomember());
+        rig.server.enqueue(noMember());
         const MemberSession::Outcome pending = sessions.session.save(member, SaveMode::Create);
         QCOMPARE(pending.result, MemberSession::Outcome::Result::Unconfirmed);
         QCOMPARE(pending.messages.size(), 1);
@@ -205,7 +205,7 @@ private slots:
             QStringList{
                 u"L'adhésion de MME Léa Dupont (carte 1234567) a bien été enregistrée par la plateforme."_s});
         QCOMPARE(rig.server.requests().size(), 5);
-        QVERIFY(CaptureServer::bodyof(rig.server.requests().at(4))
+        QVERIFY(CaptureServer::bodyOf(rig.server.requests().at(4))
                     .startsWith(R"(json_data={"FidelityMember" : {"id":"77",)"));
         QCOMPARE(member.Getid(), u"77"_s);
     }
@@ -238,10 +238,10 @@ private slots:
 
         const QList<QByteArray>& requests = rig.server.requests();
         QCOMPARE(requests.size(), 3);
-        QCOMPARE(CaptureServer::bodyof(requests.at(1)),
+        QCOMPARE(CaptureServer::bodyOf(requests.at(1)),
                  QByteArray("json_data={\"FidelityMemberChild\" : {\"id\":\"c2\",\"firstname\":\"Tom\","
                             "\"sex\":\"M\",\"birthday\":\"2018-01-01\"}}"));
-        QCOMPARE(CaptureServer::bodyof(requests.at(2)),
+        QCOMPARE(CaptureServer::bodyOf(requests.at(2)),
                  QByteArray("json_data={\"FidelityMemberChild\" : {\"parent\":{\"id\":\"500\"},"
                             "\"firstname\":\"Zo\xC3\xA9\",\"sex\":\"F\"}}"));
         QCOMPARE(member.Getid(), u"500"_s);
@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(requests.size(), 6);
         QCOMPARE(member.enfant(4).id, u"c4"_s);
         QCOMPARE(
-            CaptureServer::bodyof(requests.at(5)),
+            CaptureServer::bodyOf(requests.at(5)),
             QByteArray("json_data={\"FidelityMemberChild\" : {\"id\":\"c4\",\"firstname\":\"Zo\xC3\xA9\","
                        "\"sex\":\"F\"}}"));
     }
@@ -271,12 +271,12 @@ private slots:
             children.append("{\"id\":\"c" + QByteArray::number(i) + "\",\"firstname\":\"E" +
                             QByteArray::number(i) + "\",\"sex\":\"F\"}");
         const std::optional<JsonValue> reply =
-            parsejson("{\"FidelityMember\":{\"id\":\"9001\",\"cardnumber\":\"1234567\",\"children\":[" +
+            parseJson("{\"FidelityMember\":{\"id\":\"9001\",\"cardnumber\":\"1234567\",\"children\":[" +
                       children.join(',') + "]}}");
         QVERIFY(reply);
         Member member;
         member.fromjson(*reply->find("FidelityMember"));
-        QCOMPARE(member.childrenleftout(), 2);
+        QCOMPARE(member.childrenLeftOut(), 2);
         // The form opened for modification: ten rows, every one changed.
         member.charge();
         for (int k = 1; k <= Member::maxenfants; ++k)
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(outcome.messages.isEmpty());
         const QList<QByteArray>& requests = rig.server.requests();
         QCOMPARE(requests.size(), 1 + Member::maxenfants);
-        QCOMPARE(CaptureServer::bodyof(requests.at(10)),
+        QCOMPARE(CaptureServer::bodyOf(requests.at(10)),
                  QByteArray("json_data={\"FidelityMemberChild\" : {\"id\":\"c10\",\"firstname\":\"N10\","
                             "\"sex\":\"M\"}}"));
         for (const QByteArray& request : requests) {
@@ -343,7 +343,7 @@ private slots:
         ConnectionRig rig;
         SessionRig sessions(rig);
         Member member;
-        changedmember(member);
+        changedMember(member);
         member.childrenadd(u"c0"_s, u"Léa"_s, u"F"_s, QString());
         member.childrenupdate(2, u"Léa"_s, u"F"_s, QString(), false);
         member.childrenupdate(3, u"Tom"_s, u"M"_s, QString(), false);

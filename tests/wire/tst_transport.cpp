@@ -27,20 +27,20 @@ const QByteArray counteraccept = "Accept: application/json, text/plain; q=0.9, t
                                  "Accept-Encoding: identity\r\n"
                                  "User-Agent: Embarcadero RESTClient/1.0\r\n";
 
-HttpClient::Profile holderprofile()
+HttpClient::Profile holderProfile()
 {
     return {"Mozilla/3.0 (compatible; Indy Library)",
             "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8",
             {}};
 }
 
-QByteArray hostline(const CaptureServer& server)
+QByteArray hostLine(const CaptureServer& server)
 {
     return "Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n";
 }
 
 // A port on which nothing listens.
-quint16 closedport()
+quint16 closedPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -55,7 +55,7 @@ class TestTransport : public QObject
 {
     Q_OBJECT
 private slots:
-    void formencode_data()
+    void formEncode_data()
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QByteArray>("encoded");
@@ -69,11 +69,11 @@ private slots:
         QTest::newRow("line break") << u"a=\r\n"_s << QByteArray("a=%0D%0A");
         QTest::newRow("empty") << QString() << QByteArray();
     }
-    void formencode()
+    void formEncode()
     {
         QFETCH(QString, line);
         QFETCH(QByteArray, encoded);
-        QCOMPARE(HttpClient::formencode(line), encoded);
+        QCOMPARE(HttpClient::formEncode(line), encoded);
     }
 
     // The PUT goes out byte for byte: the body as UTF-8, a trailing CR LF kept, the headers in order.
@@ -93,8 +93,8 @@ private slots:
         QFETCH(bool, counter);
         QFETCH(QByteArray, headers);
         CaptureServer server;
-        HttpClient client(counter ? CounterClient::profile() : holderprofile());
-        client.setcustomheaders({{"Authorization", "Basic a2V5OnB3"}});
+        HttpClient client(counter ? CounterClient::profile() : holderProfile());
+        client.setCustomHeaders({{"Authorization", "Basic a2V5OnB3"}});
         const QString text = u"json_data={\"nom\":\"Hélène\"}\r\n"_s;
         const HttpReply reply = client.put(server.url(u"/api/v1?op=put"_s), text.toUtf8());
         QVERIFY2(reply.ok, qPrintable(reply.failure));
@@ -105,7 +105,7 @@ private slots:
         const QByteArray expected = "PUT /api/v1?op=put HTTP/1.1\r\n"
                                     "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
                                     "Authorization: Basic a2V5OnB3\r\n"
-                                    + hostline(server) + headers + "\r\n" + body;
+                                    + hostLine(server) + headers + "\r\n" + body;
         // clang-format on
         QCOMPARE(server.requests().at(0), expected);
     }
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QByteArray, body);
         CaptureServer server;
         HttpClient client(CounterClient::profile());
-        client.setcustomheaders({{"Authorization", "Basic a2V5OnB3"}});
+        client.setCustomHeaders({{"Authorization", "Basic a2V5OnB3"}});
         QVERIFY(client.put(server.url(), "json_data={}").ok);
         QVERIFY(!server.requests().at(0).contains("Content-Type"));
         QVERIFY(!server.requests().at(0).contains("Connection"));
@@ -143,17 +143,17 @@ private slots:
                                 "Content-Type: application/x-www-form-urlencoded\r\n"
                                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
                                 "Authorization: Basic a2V5OnB3\r\n"
-                                + hostline(server) + counteraccept + "\r\n" + body;
+                                + hostLine(server) + counteraccept + "\r\n" + body;
         const QByteArray put = "PUT /api HTTP/1.1\r\n"
                                "Connection: keep-alive\r\n"
                                "Content-Type: application/x-www-form-urlencoded\r\n"
                                "Content-Length: 12\r\n"
                                "Authorization: Basic a2V5OnB3\r\n"
-                               + hostline(server) + counteraccept + "\r\njson_data={}";
+                               + hostLine(server) + counteraccept + "\r\njson_data={}";
         // clang-format on
         QCOMPARE(server.requests().at(1), form);
         QCOMPARE(server.requests().at(2), put);
-        QVERIFY(server.connectionof().at(1) != server.connectionof().at(0));
+        QVERIFY(server.connectionOf().at(1) != server.connectionOf().at(0));
     }
 
     // With a proxy, the first request already carries the credentials and names the absolute URL.
@@ -162,7 +162,7 @@ private slots:
     {
         CaptureServer proxy;
         HttpClient client(CounterClient::profile());
-        client.setproxy({u"127.0.0.1"_s, proxy.port(), u"PROXYUS"_s, u"abcd1234"_s});
+        client.setProxy({u"127.0.0.1"_s, proxy.port(), u"PROXYUS"_s, u"abcd1234"_s});
         QVERIFY(client.put(u"http://platform.invalid/api?x=1"_s, "json_data={}").ok);
         QCOMPARE(proxy.requests().size(), 1);
         // clang-format off
@@ -197,8 +197,8 @@ private slots:
         const QByteArray squid = "Server: squid/5.7\r\nMime-Version: 1.0\r\nContent-Type: text/html\r\n";
         const QByteArray via = "Via: 1.1 proxy (squid/5.7)\r\n";
         const QByteArray page = "<html><body id=ERR>ERROR</body></html>";
-        const auto answer = [&](const QByteArray& statusline, const QByteArray& headers) {
-            return CaptureServer::status(statusline, page, headers);
+        const auto answer = [&](const QByteArray& statusLine, const QByteArray& headers) {
+            return CaptureServer::status(statusLine, page, headers);
         };
         const QByteArray unavailable = "HTTP/1.1 503 Service Unavailable";
         const QByteArray badgateway = "HTTP/1.1 502 Bad Gateway";
@@ -278,7 +278,7 @@ private slots:
         CaptureServer server;
         HttpClient client(CounterClient::profile());
         if (throughproxy)
-            client.setproxy({u"127.0.0.1"_s, server.port(), u"PROXYUS"_s, u"abcd1234"_s});
+            client.setProxy({u"127.0.0.1"_s, server.port(), u"PROXYUS"_s, u"abcd1234"_s});
         else
             url = server.url();
         server.enqueue(answer);
@@ -298,8 +298,8 @@ private slots:
             QCOMPARE(reply.failure,
                      proxyerror ? u"Le proxy n'a pas pu joindre la plateforme (HTTP %1)."_s.arg(status)
                      : reply.proxydenied ? denied
-                                         : QString::fromUtf8(reply.statusline));
-            QVERIFY(reply.statusline.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status) + ' ')));
+                                         : QString::fromUtf8(reply.statusLine));
+            QVERIFY(reply.statusLine.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status) + ' ')));
         }
         if (url.startsWith(u"https"_s))
             QVERIFY(server.requests().at(0).startsWith("CONNECT platform.invalid:443 HTTP/1.1\r\n"));
@@ -321,7 +321,7 @@ private slots:
         CaptureServer proxy;
         proxy.enqueue(answer);
         HttpClient client(CounterClient::profile());
-        client.setproxy({u"127.0.0.1"_s, proxy.port(), u"PROXYUS"_s, u"abcd1234"_s});
+        client.setProxy({u"127.0.0.1"_s, proxy.port(), u"PROXYUS"_s, u"abcd1234"_s});
         const HttpReply reply = client.put(u"https://platform.invalid/api"_s, "json_data={}");
         QVERIFY(!reply.ok);
         QVERIFY(!reply.sent);
@@ -348,13 +348,13 @@ private slots:
         server.enqueue(CaptureServer::ok("{}", "Set-Cookie: JSESSIONID=abc123; Path=/; HttpOnly\r\n"
                                                "Set-Cookie: lang=fr\r\n"));
         HttpClient client(CounterClient::profile());
-        client.setcustomheaders({{"Authorization", "Basic a2V5OnB3"}});
+        client.setCustomHeaders({{"Authorization", "Basic a2V5OnB3"}});
         QString url = server.url(u"/apiv1/webapi.do"_s);
         QByteArray target = "/apiv1/webapi.do";
-        QByteArray host = hostline(server);
+        QByteArray host = hostLine(server);
         QByteArray proxyline;
         if (throughproxy) {
-            client.setproxy({u"127.0.0.1"_s, server.port(), u"PROXYUS"_s, u"abcd1234"_s});
+            client.setProxy({u"127.0.0.1"_s, server.port(), u"PROXYUS"_s, u"abcd1234"_s});
             url = u"http://platform.invalid/apiv1/webapi.do"_s;
             target = "http://platform.invalid/apiv1/webapi.do";
             host = "Host: platform.invalid\r\n";
@@ -407,7 +407,7 @@ private slots:
                                                    << false << 302 << u"HTTP/1.1 302 Found"_s << QByteArray();
         QTest::newRow("chunked") << CaptureServer::chunked({"{\"a\":", "1}"}) << big << true << 200
                                  << QString() << QByteArray("{\"a\":1}");
-        QTest::newRow("close-delimited") << CaptureServer::closedelimited("{\"b\":2}\n") << big << true << 200
+        QTest::newRow("close-delimited") << CaptureServer::closeDelimited("{\"b\":2}\n") << big << true << 200
                                          << QString() << QByteArray("{\"b\":2}\n");
         QTest::newRow("bytes kept") << CaptureServer::ok("\xEF\xBB\xBF{\"c\":\"\xC3\xA9\"}\n") << big << true
                                     << 200 << QString() << QByteArray("\xEF\xBB\xBF{\"c\":\"\xC3\xA9\"}\n");
@@ -439,16 +439,16 @@ private slots:
         CaptureServer server;
         server.enqueue(answer);
         HttpClient client(CounterClient::profile());
-        client.setmaxreply(maxreply);
+        client.setMaxReply(maxreply);
         const HttpReply reply = client.put(server.url(), "json_data={}");
         QCOMPARE(reply.ok, ok);
         QCOMPARE(reply.failure, failure);
         if (status != 0)
             QCOMPARE(reply.status, status);
         if (!failure.startsWith(u"HTTP/"_s) && ok)
-            QVERIFY(reply.statusline.startsWith("HTTP/1.1 "));
+            QVERIFY(reply.statusLine.startsWith("HTTP/1.1 "));
         if (failure.startsWith(u"HTTP/"_s))
-            QCOMPARE(QString::fromUtf8(reply.statusline), failure);
+            QCOMPARE(QString::fromUtf8(reply.statusLine), failure);
         QCOMPARE(reply.body, body);
         QCOMPARE(server.requests().size(), 1); // nothing followed, nothing retried
 
@@ -474,7 +474,7 @@ private slots:
             reply.failure,
             u"La connexion a été coupée après l'envoi de la demande : la plateforme a pu la recevoir."_s);
         QCOMPARE(server.requests().size(), 2);
-        QCOMPARE(server.connectionof(), QList<int>({0, 0}));
+        QCOMPARE(server.connectionOf(), QList<int>({0, 0}));
 
         // The next request goes out on a new connection.
         const HttpReply next = client.put(server.url(), "json_data={}");
@@ -488,7 +488,7 @@ private slots:
         CaptureServer server;
         server.enqueue(CaptureServer::stalled("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{\"a\""));
         HttpClient client(CounterClient::profile());
-        client.setstalltimeout(1);
+        client.setStallTimeout(1);
         const HttpReply reply = client.put(server.url(), "json_data={}");
         QVERIFY(!reply.ok);
         QCOMPARE(reply.failure, u"Le serveur ne répond plus (aucune donnée reçue pendant 1 s)."_s);
@@ -499,7 +499,7 @@ private slots:
     {
         HttpClient client(CounterClient::profile());
         const HttpReply reply =
-            client.put(u"http://127.0.0.1:"_s + QString::number(closedport()) + u"/api"_s, "json_data={}");
+            client.put(u"http://127.0.0.1:"_s + QString::number(closedPort()) + u"/api"_s, "json_data={}");
         QVERIFY(!reply.ok);
         QCOMPARE(reply.oserror, ECONNREFUSED);
         QCOMPARE(reply.failure,
@@ -545,8 +545,8 @@ private slots:
         QThread::msleep(100);
 
         HttpClient client(CounterClient::profile());
-        client.setconnecttimeout(300);
-        client.setstalltimeout(5);
+        client.setConnectTimeout(300);
+        client.setStallTimeout(5);
         const HttpReply reply = client.put(
             u"http://127.0.0.1:"_s + QString::number(ntohs(address.sin_port)) + u"/api"_s, "json_data={}");
         for (int filler : fillers)
@@ -565,10 +565,10 @@ private slots:
         CaptureServer server;
         server.enqueue(CaptureServer::held(CaptureServer::ok("{\"late\":true}")));
         HttpClient client(CounterClient::profile());
-        client.setstalltimeout(30);
+        client.setStallTimeout(30);
         bool fired = false;
         HttpReply nested;
-        connect(&server, &CaptureServer::requestreceived, this, [&] {
+        connect(&server, &CaptureServer::requestReceived, this, [&] {
             QTimer::singleShot(0, this, [&] {
                 fired = true;
                 nested = client.put(server.url(), "json_data={}");
@@ -592,7 +592,7 @@ private slots:
         server.enqueue(CaptureServer::held(CaptureServer::ok("{}")));
         auto client = std::make_unique<HttpClient>(CounterClient::profile());
         HttpClient* waiting = client.get();
-        connect(&server, &CaptureServer::requestreceived, this,
+        connect(&server, &CaptureServer::requestReceived, this,
                 [&] { QTimer::singleShot(0, this, [&] { client.reset(); }); });
         const HttpReply reply = waiting->put(server.url(), "json_data={}");
         QVERIFY(!client);
@@ -605,7 +605,7 @@ private slots:
         CaptureServer server;
         const QByteArray file(200000, 'z');
         server.enqueue(CaptureServer::ok(file));
-        HttpClient client(holderprofile());
+        HttpClient client(holderProfile());
         QList<qint64> done;
         qint64 total = 0;
         bool elsewhere = false;
@@ -629,7 +629,7 @@ private slots:
     {
         CaptureServer server;
         ReplyBuffer buffer;
-        buffer.settext(u"avant"_s);
+        buffer.setText(u"avant"_s);
         CounterClient counter(buffer, [&server] { return server.url(); });
         server.enqueue(CaptureServer::ok("\xEF\xBB\xBF{\"ApiReturn\":\n{\"code\":\"OK\"}\n}"));
         QVERIFY(counter.httpput(u"json_data={}"_s).ok);
@@ -646,14 +646,14 @@ private slots:
     {
         CaptureServer server;
         ReplyBuffer buffer;
-        buffer.settext(u"avant"_s);
+        buffer.setText(u"avant"_s);
         CounterClient counter(buffer, [&server] { return server.url(); });
         server.enqueue(CaptureServer::status("HTTP/1.1 404 Not Found", "absent"));
         const HttpReply refused = counter.postform(u"json_data={}"_s);
         QVERIFY(!refused.ok);
         QCOMPARE(refused.failure, u"HTTP/1.1 404 Not Found"_s);
         QCOMPARE(refused.status, 404);
-        QCOMPARE(refused.statusline, QByteArray("HTTP/1.1 404 Not Found"));
+        QCOMPARE(refused.statusLine, QByteArray("HTTP/1.1 404 Not Found"));
         QCOMPARE(refused.body, QByteArray("absent"));
         QCOMPARE(buffer.bytes(), QByteArray("avant"));
 

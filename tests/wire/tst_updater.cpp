@@ -25,7 +25,7 @@ const QString kquestion =
 const QString kconnexion = u"Erreur Connexion plateforme mise à jour"_s;
 
 // A setup program's bytes: binary, with line breaks and zeros that must reach the file untouched.
-QByteArray setupbytes()
+QByteArray setupBytes()
 {
     QByteArray bytes("MZ\x90\x00\x03\x00\r\n\n\r\x00\xff", 12);
     for (int i = 0; i < 40000; ++i)
@@ -37,7 +37,7 @@ QByteArray setupbytes()
 class RecordingDisplay final : public Updater::Display
 {
 public:
-    void showprogress() override { events.append(u"show"_s); }
+    void showProgress() override { events.append(u"show"_s); }
     void httpmajWorkBegin(qint64 expected) override
     {
         events.append(u"begin "_s + QString::number(expected));
@@ -57,7 +57,7 @@ public:
     QStringList events;
 };
 
-QByteArray readfile(const QString& path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
@@ -83,7 +83,7 @@ private slots:
     {
         m_server->enqueue(CaptureServer::ok("1.4\n"));
         Fixture f(*this);
-        f.counter.setcustomheaders({{"Authorization", "Basic a2V5OnB3"}});
+        f.counter.setCustomHeaders({{"Authorization", "Basic a2V5OnB3"}});
         f.updater.checkupdate();
 
         QCOMPARE(m_server->requests().size(), 1);
@@ -160,17 +160,17 @@ private slots:
     {
         QTest::addColumn<CaptureServer::Reply>("download");
         QTest::addColumn<qint64>("announced");
-        const QByteArray bytes = setupbytes();
+        const QByteArray bytes = setupBytes();
         QTest::newRow("with length") << CaptureServer::ok(bytes) << qint64(bytes.size());
         QTest::newRow("chunked, no length")
             << CaptureServer::chunked({bytes.left(5000), bytes.mid(5000)}) << qint64(-1);
-        QTest::newRow("until closed, no length") << CaptureServer::closedelimited(bytes) << qint64(-1);
+        QTest::newRow("until closed, no length") << CaptureServer::closeDelimited(bytes) << qint64(-1);
     }
     void yesWritesAndStarts()
     {
         QFETCH(CaptureServer::Reply, download);
         QFETCH(qint64, announced);
-        writefile(setuppath(), "old setup");
+        writeFile(setuppath(), "old setup");
         m_server->enqueue(CaptureServer::ok("1.5"));
         m_server->enqueue(download);
         Fixture f(*this);
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(!get.contains("Authorization"));
         QVERIFY(!get.contains("Accept-Charset"));
 
-        QCOMPARE(readfile(setuppath()), setupbytes());
+        QCOMPARE(readFile(setuppath()), setupBytes());
         QCOMPARE(f.shell.starts().size(), 1);
         QCOMPARE(f.shell.starts().front().program, setuppath());
         QCOMPARE(f.shell.starts().front().arguments,
@@ -194,9 +194,9 @@ private slots:
         QCOMPARE(f.display.events.first(), u"show"_s);
         QCOMPARE(f.display.events.last(), u"end"_s);
         QCOMPARE(f.display.last(u"begin"_s), u"begin "_s + QString::number(announced));
-        QCOMPARE(f.display.last(u"work"_s), u"work "_s + QString::number(setupbytes().size()));
+        QCOMPARE(f.display.last(u"work"_s), u"work "_s + QString::number(setupBytes().size()));
         QVERIFY(f.display.events.indexOf(u"begin "_s + QString::number(announced)) <
-                f.display.events.indexOf(u"work "_s + QString::number(setupbytes().size())));
+                f.display.events.indexOf(u"work "_s + QString::number(setupBytes().size())));
     }
 
     // A download that fails, is empty or stops short is neither written nor started, and nothing is
@@ -205,7 +205,7 @@ private slots:
     {
         QTest::addColumn<CaptureServer::Reply>("download");
         QTest::newRow("cut short") << CaptureServer::raw(
-            "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + setupbytes().left(30000), true);
+            "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + setupBytes().left(30000), true);
         QTest::newRow("empty") << CaptureServer::ok("");
         QTest::newRow("not found") << CaptureServer::status("HTTP/1.1 404 Not Found", "<html>absent</html>");
         QTest::newRow("redirected") << CaptureServer::status("HTTP/1.1 302 Found", "",
@@ -235,7 +235,7 @@ private slots:
     void unwritableWorkFolder()
     {
         m_server->enqueue(CaptureServer::ok("1.5"));
-        m_server->enqueue(CaptureServer::ok(setupbytes()));
+        m_server->enqueue(CaptureServer::ok(setupBytes()));
         Fixture f(*this, m_work.filePath(u"absent/folder"_s));
         f.updater.checkupdate();
 
@@ -255,9 +255,9 @@ private slots:
         first.enqueue(CaptureServer::ok("1.4"));
         second.enqueue(CaptureServer::ok("1.4"));
         Fixture f(*this);
-        f.counter.setproxy({u"127.0.0.1"_s, first.port(), u"USER"_s, u"pw"_s});
+        f.counter.setProxy({u"127.0.0.1"_s, first.port(), u"USER"_s, u"pw"_s});
         f.updater.checkupdate();
-        f.counter.setproxy({u"127.0.0.1"_s, second.port(), u"OTHER"_s, u"pw2"_s});
+        f.counter.setProxy({u"127.0.0.1"_s, second.port(), u"OTHER"_s, u"pw2"_s});
         f.updater.checkupdate();
 
         QVERIFY(f.dialogs.shown().isEmpty());
@@ -355,7 +355,7 @@ private slots:
         QFETCH(QString, message);
         m_server->enqueue(CaptureServer::ok("1.5.0\n"));
         Fixture f(*this, {}, Updater::Installer::DebianRepository);
-        f.shell.scriptupdate({"progression 0", "Lecture des listes", "progression 40", "progression 101",
+        f.shell.scriptUpdate({"progression 0", "Lecture des listes", "progression 40", "progression 101",
                               "progression -5", "progression 4x", "progression 100"},
                              {UpdateRun::Ended(ended), code});
         f.updater.checkupdate();
@@ -375,7 +375,7 @@ private slots:
     {
         m_server->enqueue(CaptureServer::ok("1.5.0"));
         Fixture f(*this, {}, Updater::Installer::DebianRepository);
-        f.shell.scriptupdate({}, {UpdateRun::Ended::Declined, 0});
+        f.shell.scriptUpdate({}, {UpdateRun::Ended::Declined, 0});
         f.updater.checkupdate();
         QCOMPARE(f.dialogs.texts(), QStringList{kquestion});
         QCOMPARE(f.display.events, (QStringList{u"show"_s, u"end"_s}));
@@ -390,8 +390,8 @@ private:
             : settings(work.isEmpty() ? test.m_work.path() : work), counter(CounterClient::profile()),
               updater(settings, buffer, dialogs, shell, counter)
         {
-            updater.setdisplay(&display);
-            updater.setinstaller(installer);
+            updater.setDisplay(&display);
+            updater.setInstaller(installer);
         }
         Settings settings;
         ReplyBuffer buffer;
@@ -403,7 +403,7 @@ private:
     };
 
     QString setuppath() const { return m_work.filePath(u"setup.exe"_s); }
-    static void writefile(const QString& path, const QByteArray& bytes)
+    static void writeFile(const QString& path, const QByteArray& bytes)
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -43,7 +43,7 @@ QString number(double value)
     return text == u"-0"_s ? u"0"_s : text;
 }
 
-QString installedfamily(const QString& list)
+QString installedFamily(const QString& list)
 {
     const QStringList families = QFontDatabase::families();
     for (QString family : list.split(u',')) {
@@ -54,7 +54,7 @@ QString installedfamily(const QString& list)
     fail(u"aucune police installée parmi « "_s + list + u" »"_s);
 }
 
-QString pathdata(const QPainterPath& path)
+QString pathData(const QPainterPath& path)
 {
     QStringList parts;
     for (int i = 0; i < path.elementCount(); ++i) {
@@ -76,7 +76,7 @@ QString pathdata(const QPainterPath& path)
 
 QPainterPath outline(const QXmlStreamAttributes& attributes, const QString& text)
 {
-    QFont font(installedfamily(attributes.value(u"font-family"_s).toString()));
+    QFont font(installedFamily(attributes.value(u"font-family"_s).toString()));
     font.setPixelSize(kpixels);
     const QString weight = attributes.value(u"font-weight"_s).toString();
     font.setBold(weight == u"bold"_s || weight.toInt() >= 600);
@@ -122,7 +122,7 @@ void convert(const QString& source, const QString& target)
             writer.writeAttribute(u"fill"_s, attributes.hasAttribute(u"fill"_s)
                                                  ? attributes.value(u"fill"_s).toString()
                                                  : u"#000000"_s);
-            writer.writeAttribute(u"d"_s, pathdata(outline(attributes, text)));
+            writer.writeAttribute(u"d"_s, pathData(outline(attributes, text)));
             writer.writeEndElement();
             continue;
         }

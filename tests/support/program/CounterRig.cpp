@@ -26,7 +26,7 @@ CounterRig::CounterRig(const QStringList& switches, const QString& idpharma)
         CounterSession::Context{m_client, m_buffer, m_settings, dialogs, m_clock, m_switches.nocoupon()});
     window = std::make_unique<CounterWindow>(*m_session, CounterWindow::Context{m_settings, dialogs, shell});
     choice = std::make_unique<MemberChoiceDialog>(m_dm.listeMembre(), window.get());
-    m_session->setchooser(
+    m_session->setChooser(
         [dialog = choice.get()](const std::vector<QStringList>& rows) { return dialog->choose(rows); });
     window->show();
     // In front with the keyboard, as the counter is when the pharmacist starts.
@@ -52,11 +52,11 @@ void CounterRig::search(const QString& text)
     Person::submit(window->search(), text);
 }
 
-QStringList CounterRig::requestlines() const
+QStringList CounterRig::requestLines() const
 {
     QStringList lines;
     for (const QByteArray& request : server.requests()) {
-        QByteArray body = CaptureServer::bodyof(request);
+        QByteArray body = CaptureServer::bodyOf(request);
         lines.append(QString::fromUtf8(QByteArray::fromPercentEncoding(body.replace('+', ' '))));
     }
     return lines;

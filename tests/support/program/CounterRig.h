@@ -44,7 +44,7 @@ public:
     // Types the text over the search field and presses Enter.
     void search(const QString& text);
     // The form line of every request received, decoded.
-    QStringList requestlines() const;
+    QStringList requestLines() const;
     // The method of every request received.
     QByteArrayList methods() const;
     MemoryTable& listeMembre();

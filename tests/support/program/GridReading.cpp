@@ -12,7 +12,7 @@
 
 namespace {
 
-QString tooltipat(QWidget* widget, const QPoint& at)
+QString toolTipAt(QWidget* widget, const QPoint& at)
 {
     // A tooltip goes a moment after it is told to.
     QToolTip::hideText();
@@ -28,7 +28,7 @@ QString tooltipat(QWidget* widget, const QPoint& at)
 
 } // namespace
 
-QStringList GridReading::cuttitles(const QTableView* view)
+QStringList GridReading::cutTitles(const QTableView* view)
 {
     const QHeaderView* header = view->horizontalHeader();
     QStringList cut;
@@ -46,7 +46,7 @@ QStringList GridReading::cuttitles(const QTableView* view)
     return cut;
 }
 
-QStringList GridReading::cuttexts(const QTableView* view, int column)
+QStringList GridReading::cutTexts(const QTableView* view, int column)
 {
     // The item's text is drawn inside its cell less a margin each side.
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
@@ -70,12 +70,12 @@ bool GridReading::fits(const QTableView* view)
 
 QString GridReading::tooltip(QTableView* view, const QModelIndex& index)
 {
-    return tooltipat(view->viewport(), view->visualRect(index).center());
+    return toolTipAt(view->viewport(), view->visualRect(index).center());
 }
 
-QString GridReading::titletooltip(QTableView* view, int column)
+QString GridReading::titleToolTip(QTableView* view, int column)
 {
     QHeaderView* header = view->horizontalHeader();
     const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-    return tooltipat(header->viewport(), QPoint(x, header->height() / 2));
+    return toolTipAt(header->viewport(), QPoint(x, header->height() / 2));
 }

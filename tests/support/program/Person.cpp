@@ -14,7 +14,7 @@ namespace {
 // The window the display gives the keys to: the one that has the keyboard. A window manager hands
 // the keyboard to a modal window as it shows; to the window a gone one belonged to, or to the one
 // window shown, when the window that had it goes.
-QWindow* keywindow()
+QWindow* keyWindow()
 {
     // An open list or menu has it while it shows.
     if (QWidget* popup = QApplication::activePopupWidget(); popup && popup->windowHandle())
@@ -53,7 +53,7 @@ QWindow* keywindow()
 // One key pressed and released, with its text, on the window that has the keyboard.
 void key(Qt::Key code, const QString& text, Qt::KeyboardModifiers modifiers)
 {
-    QWindow* window = keywindow();
+    QWindow* window = keyWindow();
     if (!window) {
         QTest::qFail("aucune fenêtre n'a le clavier", __FILE__, __LINE__);
         return;
@@ -64,7 +64,7 @@ void key(Qt::Key code, const QString& text, Qt::KeyboardModifiers modifiers)
 
 // Where a point of the widget lies in its top-level window, which the pointer is then moved to;
 // null when the widget is not on the screen for a person to reach.
-QWindow* pointat(QWidget* widget, QPoint& at)
+QWindow* pointAt(QWidget* widget, QPoint& at)
 {
     if (!widget || !widget->isVisible()) {
         QTest::qFail("le contrôle visé n'est pas à l'écran", __FILE__, __LINE__);
@@ -117,7 +117,7 @@ void Person::press(Qt::Key code, Qt::KeyboardModifiers modifiers)
 
 void Person::click(QWidget* widget, QPoint at)
 {
-    if (QWindow* window = pointat(widget, at))
+    if (QWindow* window = pointAt(widget, at))
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
 }
@@ -135,20 +135,20 @@ void Person::click(QAbstractItemView* view, const QModelIndex& index)
     click(view->viewport(), view->visualRect(index).center());
 }
 
-void Person::doubleclick(QWidget* widget, QPoint at)
+void Person::doubleClick(QWidget* widget, QPoint at)
 {
     // Two presses and releases in quick succession, which the system reports as a double click.
-    if (QWindow* window = pointat(widget, at))
+    if (QWindow* window = pointAt(widget, at))
         QTest::mouseDClick(window, Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
 }
 
-void Person::doubleclick(QAbstractItemView* view, const QModelIndex& index)
+void Person::doubleClick(QAbstractItemView* view, const QModelIndex& index)
 {
-    doubleclick(view->viewport(), view->visualRect(index).center());
+    doubleClick(view->viewport(), view->visualRect(index).center());
 }
 
-void Person::whenshown(QWidget* window, std::function<void()> act)
+void Person::whenShown(QWidget* window, std::function<void()> act)
 {
     auto* poll = new QTimer;
     poll->setInterval(5);
@@ -169,7 +169,7 @@ void Person::whenshown(QWidget* window, std::function<void()> act)
     poll->start();
 }
 
-void Person::whenmodalwidget(std::function<bool(QWidget*)> act)
+void Person::whenModalWidget(std::function<bool(QWidget*)> act)
 {
     auto* poll = new QTimer;
     poll->setInterval(5);

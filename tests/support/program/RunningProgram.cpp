@@ -16,12 +16,12 @@
 #include <algorithm>
 
 RunningProgram::RunningProgram(LocalPlatform& platform, const QStringList& switches, Dialogs* boxes,
-                               const QString& workfolder)
+                               const QString& workFolder)
     : m_platform(platform)
 {
-    const QString folder = QDir(workfolder.isEmpty() ? m_work.path() : workfolder).absolutePath();
+    const QString folder = QDir(workFolder.isEmpty() ? m_work.path() : workFolder).absolutePath();
     m_folder = folder + u'/';
-    platform.preparework(folder);
+    platform.prepareWork(folder);
     // Tickets and sheets go to PDF files there instead of the preview.
     qputenv("QUILBA_PRINT_DIR", QFile::encodeName(folder + QStringLiteral("/imprimes")));
     QDir(folder).mkdir(QStringLiteral("imprimes"));
@@ -39,12 +39,12 @@ RunningProgram::~RunningProgram()
 
 CounterSession& RunningProgram::session()
 {
-    return program->countersession();
+    return program->counterSession();
 }
 
 CounterWindow& RunningProgram::window()
 {
-    return program->counterwindow();
+    return program->counterWindow();
 }
 
 void RunningProgram::show()
@@ -64,11 +64,11 @@ QString RunningProgram::label(const char* name)
     return window().findChild<QLabel*>(QString::fromLatin1(name))->text();
 }
 
-void RunningProgram::onform(std::function<void(EnrolmentForm&)> fill)
+void RunningProgram::onForm(std::function<void(EnrolmentForm&)> fill)
 {
     EnrolmentForm& form = program->formmember();
     const int call = ++*m_fills;
-    Person::whenshown(&form, [&form, fill, fills = m_fills, call] {
+    Person::whenShown(&form, [&form, fill, fills = m_fills, call] {
         if (*fills == call)
             fill(form);
     });
@@ -77,10 +77,10 @@ void RunningProgram::onform(std::function<void(EnrolmentForm&)> fill)
 QJsonArray RunningProgram::journal()
 {
     const QJsonDocument answer = QJsonDocument::fromJson(
-        m_platform.admin("GET", QStringLiteral("journal?after=") + QString::number(m_journalseen)));
+        m_platform.admin("GET", QStringLiteral("journal?after=") + QString::number(m_journalSeen)));
     const QJsonArray entries = answer.object().value(QStringLiteral("entries")).toArray();
     for (const QJsonValue entry : entries)
-        m_journalseen = std::max(m_journalseen, entry.toObject().value(QStringLiteral("seq")).toInteger());
+        m_journalSeen = std::max(m_journalSeen, entry.toObject().value(QStringLiteral("seq")).toInteger());
     return entries;
 }
 

@@ -47,14 +47,14 @@ public:
     QString label(const char* name);
     // Runs `fill` on the enrolment form once it is shown modally and has the keyboard. A later
     // call replaces a `fill` still waiting.
-    void onform(std::function<void(EnrolmentForm&)> fill);
+    void onForm(std::function<void(EnrolmentForm&)> fill);
     // The bodies of the requests the platform received since the last call, form-decoded
     // ("json_data=" dropped), in order.
     QByteArrayList sent();
     // The platform's journal entries (method, path, body_base64, …) of the requests received since
     // the last call to it or to sent().
     QJsonArray journal();
-    const QString& workfolder() const { return m_folder; }
+    const QString& workFolder() const { return m_folder; }
     LocalPlatform& platform() { return m_platform; }
 
     ScriptedDialogs dialogs;
@@ -66,6 +66,6 @@ private:
     QTemporaryDir m_work;
     QString m_folder;
     SystemClock m_clock;
-    qint64 m_journalseen = 0;
-    std::shared_ptr<int> m_fills = std::make_shared<int>(0); // the onform() calls made
+    qint64 m_journalSeen = 0;
+    std::shared_ptr<int> m_fills = std::make_shared<int>(0); // the onForm() calls made
 };
